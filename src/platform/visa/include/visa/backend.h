@@ -1,0 +1,52 @@
+// The interface every session backend implements (system VISA aside, which is
+// called through directly). A backend is one open connection to one instrument.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "visa/visa.h"
+
+namespace visa {
+
+// What a resource name says, once parsed (see resource_name.h).
+struct Resource;
+
+struct IoSettings {
+  ViUInt32 timeoutMs = 2000;      // VI_ATTR_TMO_VALUE
+  bool termCharEnabled = false;   // VI_ATTR_TERMCHAR_EN
+  ViUInt8 termChar = 0x0A;        // VI_ATTR_TERMCHAR
+  bool sendEnd = true;            // VI_ATTR_SEND_END_EN
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Writes count bytes as one message (END on the last byte when io.sendEnd).
+  virtual ViStatus write(const ViByte* buf, std::size_t count, std::size_t& written,
+                         const IoSettings& io) = 0;
+  // Reads at most count bytes. Returns VI_SUCCESS when END ended the read,
+  // VI_SUCCESS_TERM_CHAR when the termination character did, VI_SUCCESS_MAX_CNT
+  // when count bytes were read first, VI_ERROR_TMO after io.timeoutMs with no end,
+  // VI_ERROR_CONN_LOST when the peer went away.
+  virtual ViStatus read(ViByte* buf, std::size_t count, std::size_t& got,
+                        const IoSettings& io) = 0;
+  virtual ViStatus readStb(ViUInt16& stb, const IoSettings& io) = 0;
+  virtual ViStatus clear(const IoSettings& io) = 0;
+  virtual ViStatus gpibControlRen(ViUInt16 mode, const IoSettings& io) = 0;
+  // Attributes a backend acts on itself (serial line settings, vendor attributes).
+  // Return VI_SUCCESS when taken, VI_ERROR_NSUP_ATTR when not this backend's.
+  virtual ViStatus setAttribute(ViAttr attr, ViAttrState value) { return VI_ERROR_NSUP_ATTR; }
+};
+
+// The in-process simulator registers itself here. When the environment variable
+// TQVISA_SIM is set (to a bench description the simulator understands), every
+// viOpen goes to this factory instead of a real backend.
+using SimulatorFactory =
+    std::function<ViStatus(std::string_view rsrc, std::unique_ptr<Backend>& out)>;
+void setSimulatorFactory(SimulatorFactory factory);
+
+}  // namespace visa
