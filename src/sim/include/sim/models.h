@@ -1,0 +1,106 @@
+// The instrument models, one per device type group, and the C++ API of the three
+// USB families that the fake driver libraries call.
+//
+// Generator limits (set values outside are clipped to the limit, as the range checks
+// of a device configuration expect of a real instrument):
+//   SCPI generators, KT1, KT2, KG28:  level -130 .. +20 dBm, frequency 9 kHz .. 6 GHz
+//   second-path generators:           level -130 .. +18 dBm, frequency 100 kHz .. 6 GHz
+//   legacy generators:                level -140 .. +13 dBm, frequency 100 kHz .. 2.08 GHz
+// Every model answers *IDN? with "Tq-Sim,<name>,<address>,1.0" (legacy types also
+// "ZV"), *RST, *CLS, *OPC? ("1"), "&GTL"/"GTL" (local), "TER E", "W3"/"W4" (taken,
+// nothing answered). Unknown commands are logged and ignored.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/instrument.h"
+
+namespace sim {
+
+class Bench;
+enum class Role;
+
+// Limits of a generator model.
+struct GenLimits {
+  double minDbm, maxDbm, minHz, maxHz;
+};
+// Limits of the generator model for type (SCPI limits for a type no generator model serves).
+GenLimits genLimits(int type);
+
+// Name of the model group that serves type ("scpi-gen", "path2-gen", "legacy-gen",
+// "kt1", "kt2", "kg28", "scpi-ana", "compact-rcv", "legacy-rcv", "ka60", "ka61",
+// "km63" ... "km69"), or "" when none does.
+std::string modelGroup(int type);
+
+// Creates the model for type in role on bench; null when no model serves the type.
+std::unique_ptr<Instrument> makeModel(Bench& bench, int type, Role role, const std::string& address);
+
+// Status codes the USB models return (VISA convention).
+inline constexpr std::int32_t kUsbOk = 0;
+inline constexpr std::int32_t kUsbErrParam = -1073807240;  // 0xBFFF0078, invalid parameter
+inline constexpr std::int32_t kUsbErrTmo = -1073807339;    // 0xBFFF0015, time-out
+
+// USB power sensor (type 64).
+class Km64Api {
+ public:
+  virtual ~Km64Api() = default;
+  virtual std::int32_t init(bool reset) = 0;
+  virtual std::string driverRevision() const = 0;  // fits 59 characters
+  virtual std::string instrumentRevision() const = 0;
+  virtual std::int32_t zero() = 0;
+  virtual std::int32_t configureAvgAuto(int channel, int resolution) = 0;
+  virtual std::int32_t setAutoRange(int channel, bool on) = 0;
+  virtual std::int32_t setInitContinuous(int channel, bool on) = 0;
+  virtual std::int32_t setCorrectionFrequency(int channel, double hz) = 0;
+  // Power in W (the DUT output at the sensor).
+  virtual std::int32_t readMeasurement(int channel, std::uint32_t timeoutMs, double& watts) = 0;
+  virtual std::int32_t abort(int channel) = 0;
+  virtual bool zeroed() const = 0;
+};
+
+// USB spectrum analyzers (types 61, 62).
+class Ka61Api {
+ public:
+  static constexpr int kPoints = 250;
+  virtual ~Ka61Api() = default;
+  virtual std::int32_t init(bool reset) = 0;
+  virtual std::int32_t confSweep(int single, int reserved) = 0;
+  virtual std::int32_t confSweepPoints(int points) = 0;
+  virtual std::int32_t configureBandwidth(int rbwIndex, int vbwIndex) = 0;
+  // mode 1: span (spanHz, 0 = zero span); mode 2: centre (centerHz).
+  virtual std::int32_t confSpanCenter(int mode, double spanHz, double centerHz) = 0;
+  // Fills kPoints values: the level at each point as an RMS voltage across 50 ohm.
+  virtual std::int32_t readCompleteSweepData(double* values, std::int32_t& count) = 0;
+  virtual std::int32_t confRefLevel(double dBm) = 0;
+  virtual std::int32_t confReferenceOsc(bool external) = 0;
+  virtual std::int32_t confSweepTime(double seconds) = 0;
+  virtual std::int32_t getSweepTime(double& seconds) = 0;
+  virtual std::int32_t sendTrigger() = 0;
+  // Resolution bandwidth in Hz for a ring position (1 kHz .. 3 MHz in 1-3 steps, 0 = 1 kHz).
+  static double rbwForIndex(int index);
+};
+
+// USB signal generator (type 28).
+class Kg28Api {
+ public:
+  virtual ~Kg28Api() = default;
+  virtual std::int32_t init(bool reset) = 0;
+  virtual std::int32_t setRfOutputState(bool on) = 0;
+  virtual std::int32_t setRfLevel(double dBm) = 0;
+  virtual std::int32_t getRfLevel(double& dBm) = 0;
+  virtual std::int32_t setCwFreq(double hz) = 0;
+  virtual std::int32_t getCwFreq(double& hz) = 0;
+  virtual std::int32_t configureRefOsc(int source, int external, int mode) = 0;
+  virtual std::int32_t setVectorState(bool on) = 0;
+};
+
+// The USB models are Instruments too (their command log records each call as
+// "name arg,arg"); reach their API with these (null when inst is another kind).
+Km64Api* asKm64(Instrument* inst);
+Ka61Api* asKa61(Instrument* inst);
+Kg28Api* asKg28(Instrument* inst);
+
+}  // namespace sim
