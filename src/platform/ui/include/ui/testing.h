@@ -1,0 +1,64 @@
+// Test mode of the user-interface layer: popups and file dialogs answered
+// from a queue and recorded (never blocking), printing into a PDF file,
+// external launches recorded, a monitor size override, and ways to operate a
+// control the way an operator does (through Qt's own event path).
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tqui::test {
+
+// Turns test mode on or off; turning it on clears the records and queues.
+void SetTestMode(bool on);
+bool TestMode();
+
+// One popup or dialog that the program raised.
+struct PopupRecord {
+    std::string kind;      // "message", "file", "print"
+    std::string title;
+    std::string text;      // message text; file: default spec; print: "panel" or "text"
+    int result = 0;        // what the popup returned
+    std::string path;      // file: the path answered
+};
+const std::vector<PopupRecord>& Popups();
+void ClearPopups();
+
+// Next FileSelectPopup answer: result (VAL_NO_FILE_SELECTED, VAL_EXISTING_FILE_SELECTED,
+// VAL_NEW_FILE_SELECTED) and path. With an empty queue the dialog is cancelled.
+void QueueFileAnswer(int result, const std::string& path);
+// Next print dialog answer: true prints, false cancels. Empty queue: prints.
+void QueuePrintDialogAnswer(bool accept);
+// Where test-mode printing writes its PDF (one file per print job; the last
+// job overwrites). Empty: printing is recorded only.
+void SetPrintFile(const std::string& pdfPath);
+
+// Browser / viewer launches in test mode are recorded here instead of run.
+const std::vector<std::string>& OpenedDocuments();
+
+// Monitor size reported by GetMonitorAttribute (0, 0 = the real screen).
+void SetMonitorSize(int width, int height);
+
+// Widgets behind handles (nullptr when unknown).
+QWidget* PanelWidget(int panel);
+QWidget* CtrlWidget(int panel, int control);
+QWidget* LabelWidget(int panel, int control);
+
+// Operator actions through Qt's event path. Each returns false when the
+// control is unknown or not of a kind that takes the action; none blocks.
+bool Click(int panel, int control);                       // button, check box, switch
+bool TypeText(int panel, int control, const std::string& text);  // select all, type, Enter
+bool StepUp(int panel, int control);                      // numeric: one increment up
+bool StepDown(int panel, int control);
+bool ChooseItem(int panel, int control, int index);       // ring: pick item by index
+bool CloseWindow(int panel);                              // window close box
+// Key press on the panel's window (e.g. 'O' with ctrl = menu shortcut).
+bool PressKey(int panel, int qtKey, bool ctrl);
+// Triggers a menu item as a mouse choice would; false when dimmed or unknown.
+bool ChooseMenuItem(int menuBar, int item);
+// Opens a menu (its menu callback runs) and closes it again.
+bool OpenMenu(int menuBar, int menu);
+
+}  // namespace tqui::test
