@@ -1,0 +1,52 @@
+// Writes a file so that it either appears complete under its name or not at all:
+// the bytes go into a temporary file in the target's directory, which is renamed
+// over the target only when every write succeeded. A failed or abandoned write
+// removes the temporary file and leaves an existing target untouched.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tq {
+
+class AtomicFile {
+ public:
+  // bufferSize: bytes collected before each write to the temporary file.
+  explicit AtomicFile(std::string path, std::size_t bufferSize = 16384);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file. Refuses (-1) when the target exists and is not
+  // writable (a read-only file counts as not writable, also for root), when it
+  // is not a regular file, or when the directory does not take a new file.
+  int open();
+  // Appends bytes; false once any write has failed (the failure is sticky).
+  bool write(std::string_view bytes);
+  bool ok() const { return ok_; }
+  // Flushes, syncs and closes the temporary file and renames it to the target.
+  // 0 on success; -1 after any failure, and then nothing of it remains on disk.
+  int commit();
+  // Drops the temporary file (also done by the destructor when not committed).
+  void abandon();
+
+ private:
+  bool flush();
+
+  std::string path_;
+  std::string tmp_;
+  std::string buf_;
+  std::size_t cap_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+// Whole-file convenience: 0 when the file now holds exactly bytes, -1 otherwise.
+int ReplaceFile(const std::string& path, std::string_view bytes);
+
+// Reads a whole file; false when it cannot be opened or read, or is larger
+// than maxBytes.
+bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes);
+
+}  // namespace tq

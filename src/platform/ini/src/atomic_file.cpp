@@ -1,0 +1,172 @@
+// Temporary file + rename, so that a failed save never damages the old file.
+#include "ini/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace tq {
+namespace {
+
+std::string dirOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::atomic<unsigned> g_serial{0};
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path, std::size_t bufferSize)
+    : path_(std::move(path)), cap_(bufferSize ? bufferSize : 1) {}
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+int AtomicFile::open() {
+  abandon();
+  ok_ = false;
+  if (path_.empty() || path_.back() == '/') return -1;
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return -1;
+    // A read-only target stays as it is, even for a user whom the system
+    // would let write it.
+    if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0) return -1;
+  } else if (errno != ENOENT) {
+    return -1;
+  }
+  const std::string dir = dirOf(path_);
+  const std::string base = baseOf(path_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + "/." + base + ".tmp" + std::to_string(::getpid()) + "_" +
+                       std::to_string(g_serial.fetch_add(1));
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      tmp_ = std::move(name);
+      ok_ = true;
+      buf_.clear();
+      buf_.reserve(cap_);
+      return 0;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool AtomicFile::flush() {
+  if (!ok_) return false;
+  const char* p = buf_.data();
+  std::size_t left = buf_.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok_ = false;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  buf_.clear();
+  return true;
+}
+
+bool AtomicFile::write(std::string_view bytes) {
+  if (!ok_) return false;
+  if (buf_.size() + bytes.size() > cap_) {
+    if (!flush()) return false;
+    if (bytes.size() >= cap_) {
+      buf_.assign(bytes.data(), bytes.size());
+      return flush();
+    }
+  }
+  buf_.append(bytes.data(), bytes.size());
+  return true;
+}
+
+int AtomicFile::commit() {
+  if (fd_ < 0) return -1;
+  bool good = flush() && ::fsync(fd_) == 0;
+  if (::close(fd_) != 0) good = false;
+  fd_ = -1;
+  if (good && ::rename(tmp_.c_str(), path_.c_str()) == 0) {
+    tmp_.clear();
+    ok_ = false;
+    return 0;
+  }
+  ::unlink(tmp_.c_str());
+  tmp_.clear();
+  ok_ = false;
+  return -1;
+}
+
+void AtomicFile::abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!tmp_.empty()) {
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
+  }
+  ok_ = false;
+  buf_.clear();
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes) {
+  AtomicFile f(path);
+  if (f.open() != 0) return -1;
+  if (!f.write(bytes)) return -1;
+  return f.commit();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::string data;
+  if (S_ISREG(st.st_mode)) {
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+      ::close(fd);
+      return false;
+    }
+    data.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      return false;
+    }
+    data.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  out = std::move(data);
+  return true;
+}
+
+}  // namespace tq

@@ -1,0 +1,53 @@
+// The data file, the correction table and the normalization file, written from
+// the trace store, AnFrq, NTrc, NLvl, NSmp, g1 and g2, and the data file read
+// back into them. Every save goes through a temporary file and a rename.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "quanrel/tracestore.h"
+
+// Data file, or correction table when the path contains ".fda" in any letter
+// case. 0 written; -1 when the file cannot be written (old file unchanged) or
+// when a correction table is asked for with no trace or no point.
+int SaveDatFileTo(const char* path);
+// Normalization file (whatever the name). 0 or -1 as above.
+int SaveNormTo(const char* path);
+// Reads a data file into NTrc, NLvl, NSmp, AnFrq, a new store r and a zero Nrm.
+//  0  every value read;
+//  1  read, but from some point on values were missing or not numbers (those
+//     and all after them are 0);
+// -1  not opened, header unreadable, or counts negative, too large for the
+//     file or for memory: nothing has changed.
+int LoadDatFileFrom(const char* path);
+
+// ---- the formats themselves, for callers with their own buffers ----
+bool IsFdaPath(std::string_view path);             // ".fda" anywhere, case ignored
+std::string FdaTableName(std::string_view path);   // file name cut at its first ".fda"
+std::string XmlEscape(std::string_view text);      // & < > " ' as entities
+
+struct DatShape {
+  int nTrc = 0;
+  int nLvl = 0;
+  int nSmp = 0;
+};
+
+// Appends text to out; a reading that a trace lacks is written as 0.
+void FmtDatHeader(std::string& out, DatShape s);
+void FmtDatLine(std::string& out, const TrcStore& st, DatShape s,
+                const std::vector<double>& anFrq, int i);
+void FmtNormLine(std::string& out, const TrcStore& st, DatShape s,
+                 const std::vector<double>& anFrq, int i, double lmin1, double lmin2);
+// -1 when the store has no trace 0 level 0 or the shape has no point.
+int FmtFdaTable(std::string& out, const TrcStore& st, DatShape s,
+                const std::vector<double>& anFrq, std::string_view tableName, double rlv);
+
+struct DatContent {
+  DatShape shape;
+  std::vector<double> anFrq;
+  TrcStore store;
+  bool complete = false;  // every value was read
+};
+// Parses a whole data file held in memory; -1 when it is not acceptable.
+int ParseDatText(std::string_view text, DatContent& out);

@@ -1,0 +1,71 @@
+// The trace store: one trace per Start or Repeat, each with level steps of
+// readings and their plot handles. Every trace records the dimensions it was
+// made with; accessors refuse anything outside them.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "quanrel/sweepplan.h"
+
+struct TrcLvl {
+  std::vector<double> Val;  // readings, one per frequency point (size = the trace's points)
+  int hPnt = 0;             // first point plot of the level step, 0 = none
+  int hPlt = 0;             // line plot of the level step, 0 = none
+};
+
+struct Trace {
+  std::vector<TrcLvl> Lvl;  // level steps (size = the trace's level count)
+  int nSmp = 0;             // points per level step this trace was made with
+  int nLvl() const { return static_cast<int>(Lvl.size()); }
+};
+
+class TrcStore {
+ public:
+  int size() const { return static_cast<int>(traces_.size()); }
+  bool empty() const { return traces_.empty(); }
+
+  // nullptr outside the store.
+  Trace* trace(int t);
+  const Trace* trace(int t) const;
+  // nullptr when trace t has no level step l.
+  TrcLvl* at(int t, int l);
+  const TrcLvl* at(int t, int l) const;
+  // false (v untouched / nothing written) when the point lies outside trace t.
+  bool get(int t, int l, int i, double& v) const;
+  bool put(int t, int l, int i, double v);
+  // Dimensions recorded for trace t; 0 when there is no trace t.
+  int nLvl(int t) const;
+  int nSmp(int t) const;
+  // Total readings held.
+  std::size_t values() const;
+
+  std::vector<Trace>& traces() { return traces_; }
+  const std::vector<Trace>& traces() const { return traces_; }
+
+ private:
+  std::vector<Trace> traces_;
+};
+
+extern TrcStore r;
+extern int NTrc;                // traces in r (kept equal to r.size() by the operations)
+extern std::vector<double> Nrm; // dB per point, NSmp entries when made
+
+// New store of NTrc traces of NLvl x NSmp zero readings and a zero Nrm of NSmp.
+// 0, or -1 when the store would exceed its limit or memory runs out: then the
+// previous store, Nrm and NTrc stay as they were.
+int MakAllArr();
+// One more trace of NLvl x NSmp zeros. 0, or -1 (store unchanged).
+int AddTrcArr();
+// Drops the newest trace while more than one exists.
+void DelTrcArr();
+// Releases everything; NTrc 0. Returns 0.
+int DelAllArr();
+
+// Most readings the store holds at once (default 512 Mi values, 4 GiB); a
+// request beyond it is refused like an allocation failure. Returns the old one.
+std::size_t TrcStoreLimit(std::size_t maxValues);
+
+// A store of nTrc traces of nLvl x nSmp zeros, or false when it exceeds the
+// limit or memory runs out (out untouched). Counts below 0 count as 0.
+bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out);

@@ -1,0 +1,125 @@
+// Sweep planning: level count, point count, and the RF, LO and IF tables for
+// the fixed-LO, fixed-IF and both-swept modes. The plan is computed into
+// locals and committed at the end, so a refused plan changes nothing.
+#include "quanrel/sweepplan.h"
+
+#include <cmath>
+#include <climits>
+#include <new>
+
+#include "quanrel/settings.h"
+
+int NLvl = 0;
+int NSmp = 0;
+std::vector<double> G0Frq;
+std::vector<double> G1Frq;
+std::vector<double> AnFrq;
+
+namespace {
+
+bool isFin(double v) { return std::isfinite(v); }
+bool positive(double v) { return isFin(v) && v > 0; }
+
+}  // namespace
+
+int ClcSwpPar() {
+  const double s = sw.UpperSB ? 1.0 : -1.0;
+  const double num = sw.Num, den = sw.Den;
+  auto K = [&](double f) { return ((s * f) * num) / den; };
+
+  // 1. Level count. A zero step keeps one level; any other quotient must give
+  //    a count that an int holds.
+  int nLvl = 1;
+  if (sw.LevelSweep && g1.LSte != 0) {
+    const double q = (g1.LMax - g1.LMin) / g1.LSte;
+    if (!isFin(q) || std::fabs(q) >= static_cast<double>(INT_MAX)) return -1;
+    nLvl = static_cast<int>(std::trunc(q)) + 1;
+  }
+
+  // 2. Point count and steps.
+  const bool bothSwept = !sw.FixedLO && !sw.FixedIF;
+  int nSmp = 1;
+  double d1 = 0, d2 = 0;
+  if (sw.LogSweep) {
+    nSmp = sw.Count;
+    if (nSmp < 2 || nSmp > kMaxPlanPoints) return -1;
+    if (!positive(g1.FMin) || !positive(g1.FMax)) return -1;
+    d1 = (std::log10(g1.FMax) - std::log10(g1.FMin)) / static_cast<double>(nSmp - 1);
+    if (!sw.FixedLO) {
+      // The LO table uses this step only when both are swept.
+      if (bothSwept && (!positive(g2.FMin) || !positive(g2.FMax))) return -1;
+      d2 = (std::log10(g2.FMax) - std::log10(g2.FMin)) / static_cast<double>(nSmp - 1);
+    }
+  } else {
+    d1 = sw.StepFreq;
+    if (!isFin(d1) || !isFin(g1.FMin)) return -1;
+    if (d1 != 0) {
+      const double q = std::fabs((g1.FMax - g1.FMin) / d1);
+      if (!isFin(q) || q >= static_cast<double>(kMaxPlanPoints)) return -1;
+      nSmp = static_cast<int>(std::trunc(q)) + 1;
+    }
+  }
+
+  // 3. Fixed LO: generator 2 stays at its start.
+  double g2FMax = g2.FMax, g2FCnt = g2.FCnt, g2FSpn = g2.FSpn;
+  if (sw.FixedLO) {
+    g2FMax = g2.FMin;
+    g2FCnt = g2.FMin;
+    g2FSpn = 0;
+  }
+
+  // 4. New zero-filled tables.
+  std::vector<double> rf, lo, ifq;
+  try {
+    rf.assign(static_cast<std::size_t>(nSmp), 0.0);
+    lo.assign(static_cast<std::size_t>(nSmp), 0.0);
+    ifq.assign(static_cast<std::size_t>(nSmp), 0.0);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+
+  // 5. IF start.
+  const double anFMin = std::fabs(K(g1.FMin) + g2.FMin);
+  double anFMax = an.FMax;
+
+  // 6. RF table.
+  for (int i = 0; i < nSmp; ++i)
+    rf[i] = sw.LogSweep ? std::pow(10.0, d1 * i) * g1.FMin : g1.FMin + d1 * i;
+
+  // 7. The mode; fixed LO wins over fixed IF.
+  if (sw.FixedLO) {
+    anFMax = std::fabs(K(g1.FMax) + g2.FMin);
+    for (int i = 0; i < nSmp; ++i) {
+      lo[i] = g2.FMin;
+      ifq[i] = std::fabs(K(rf[i]) + g2.FMin);
+    }
+  } else if (sw.FixedIF) {
+    g2FMax = std::fabs(anFMin - K(g1.FMax));
+    g2FCnt = 0.5 * (g2.FMin + g2FMax);
+    g2FSpn = std::fabs(g2FMax - g2.FMin);
+    for (int i = 0; i < nSmp; ++i) {
+      ifq[i] = anFMin;
+      lo[i] = std::fabs(anFMin - K(rf[i]));
+    }
+  } else {
+    for (int i = 0; i < nSmp; ++i) {
+      lo[i] = sw.LogSweep ? std::fabs(std::pow(10.0, d2 * i) * g2.FMin)
+                          : std::fabs(g2.FMin + d1 * i);
+      ifq[i] = std::fabs(K(rf[i]) + lo[i]);
+      anFMax = std::fabs(K(g1.FMax) + g2FMax);
+    }
+  }
+
+  // Commit.
+  NLvl = nLvl;
+  NSmp = nSmp;
+  G0Frq.swap(rf);
+  G1Frq.swap(lo);
+  AnFrq.swap(ifq);
+  an.FMin = anFMin;
+  an.FMax = anFMax;
+  g2.FMax = g2FMax;
+  g2.FCnt = g2FCnt;
+  g2.FSpn = g2FSpn;
+  return 0;
+}
