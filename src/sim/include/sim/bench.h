@@ -44,7 +44,10 @@ class Bench {
   // A second add at the same address replaces the first. Throws std::invalid_argument
   // for a type no model serves (0, 29, 70, out of range).
   Instrument& add(const std::string& address, int type, Role role);
-  Instrument* find(const std::string& address);  // null when none
+  Instrument* find(const std::string& address);  // null when none (case-insensitive)
+  // The same, keeping the instrument alive while the caller holds it (transports
+  // that may outlive a reset()).
+  std::shared_ptr<Instrument> share(const std::string& address);
   // First instrument of device type `type` (USB bridge: the driver's resource name
   // need not match the bench key); null when none.
   Instrument* findType(int type);
@@ -86,8 +89,9 @@ class Bench {
   struct Entry {
     int type;
     Role role;
-    std::unique_ptr<Instrument> inst;
+    std::shared_ptr<Instrument> inst;
   };
+  const Entry* entryLocked(const std::string& address) const;
   std::map<std::string, Entry> inst_;
   GenState gen_[2];
   bool tgOn_ = false;
@@ -95,6 +99,7 @@ class Bench {
   Dut dut_;
   double sigma_ = 0;
   mutable std::mt19937_64 rng_{1};
+  mutable std::normal_distribution<double> gauss_{0.0, 1.0};
   double floor_ = -120;
   double tolHz_ = 1000;
   int latencyUs_ = 0;

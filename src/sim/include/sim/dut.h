@@ -20,6 +20,8 @@ struct Dut {
   double lossDb = 0;       // mixer: conversion loss
   double k = 1;            // mixer: RF frequency factor
   bool lsb = true;         // mixer: IF = |k*RF - LO| (lsb) or k*RF + LO (usb)
+  double fixedLoHz = 0;    // mixer: an LO the system does not control ("lo=", MHz);
+                           // 0: generator 2 is the LO and must be on
 
   // Output level in dBm for an input of levelDbm at rfHz (mixer: the IF level,
   // assuming the LO is present).
@@ -29,8 +31,10 @@ struct Dut {
   // True when the output needs the LO (mixer).
   bool needsLo() const { return kind == Kind::Mixer; }
 
-  // Parses the arguments of a "dut" line ("bandpass f0=1000 bw=100 il=2 order=3",
-  // frequencies in MHz). Throws std::invalid_argument with a readable message.
+  // Parses the arguments of a "dut" line, frequencies in MHz:
+  //   through | attenuator att=10 | bandpass f0=1000 bw=100 il=2 order=3 |
+  //   amplifier gain=20 p1db=10 | mixer loss=7 k=1 (or num=2 den=1) sideband=lsb|usb lo=500
+  // Throws std::invalid_argument with a readable message.
   static Dut parse(std::string_view args);
   std::string describe() const;
 };

@@ -35,6 +35,16 @@ GenLimits genLimits(int type);
 // "km63" ... "km69"), or "" when none does.
 std::string modelGroup(int type);
 
+// KT1: "SYST:REM:ADDR:SEC? n" answers "\"RF_NSig\"" at this secondary address. The
+// bench serves the function group at "GPIBb::p::3::INSTR" beside "GPIBb::p::INSTR"
+// (and "TCPIP::H::INST3::INSTR" beside a LAN key): the same model behind both.
+inline constexpr int kKt1RfGroupSecondary = 3;
+// The key of the KT1 function group for the tester's key (empty when no such form).
+std::string kt1GroupAddress(const std::string& testerAddress);
+
+// Commands a model did not understand, in order (empty for a non-model instrument).
+std::vector<std::string> unknownCommands(Instrument* inst);
+
 // Creates the model for type in role on bench; null when no model serves the type.
 std::unique_ptr<Instrument> makeModel(Bench& bench, int type, Role role, const std::string& address);
 
@@ -42,6 +52,9 @@ std::unique_ptr<Instrument> makeModel(Bench& bench, int type, Role role, const s
 inline constexpr std::int32_t kUsbOk = 0;
 inline constexpr std::int32_t kUsbErrParam = -1073807240;  // 0xBFFF0078, invalid parameter
 inline constexpr std::int32_t kUsbErrTmo = -1073807339;    // 0xBFFF0015, time-out
+inline constexpr std::int32_t kUsbErrZero = -1073807360;   // 0xBFFF0000, zeroing failed
+// A meter refuses to zero (KM64 kUsbErrZero, KM66 answers 1) while it sees more than this.
+inline constexpr double kZeroRefusedAboveDbm = -70.0;
 
 // USB power sensor (type 64).
 class Km64Api {
@@ -79,7 +92,8 @@ class Ka61Api {
   virtual std::int32_t confSweepTime(double seconds) = 0;
   virtual std::int32_t getSweepTime(double& seconds) = 0;
   virtual std::int32_t sendTrigger() = 0;
-  // Resolution bandwidth in Hz for a ring position (1 kHz .. 3 MHz in 1-3 steps, 0 = 1 kHz).
+  // Resolution bandwidth in Hz for a ring position: 0 auto (100 kHz), 1 200 Hz, 2 300 Hz,
+  // 3 500 Hz, 4 1 kHz ... 16 1 MHz (1-2-3-5 steps); 0 for a position outside 0..16.
   static double rbwForIndex(int index);
 };
 
