@@ -20,6 +20,8 @@ struct IoSettings {
   bool termCharEnabled = false;   // VI_ATTR_TERMCHAR_EN
   ViUInt8 termChar = 0x0A;        // VI_ATTR_TERMCHAR
   bool sendEnd = true;            // VI_ATTR_SEND_END_EN
+  bool suppressEnd = false;       // VI_ATTR_SUPPRESS_END_EN
+  ViUInt16 ioProt = VI_PROT_NORMAL;  // VI_ATTR_IO_PROT
 };
 
 class Backend {
@@ -39,6 +41,9 @@ class Backend {
   virtual ViStatus gpibControlRen(ViUInt16 mode, const IoSettings& io) = 0;
   // Attributes a backend acts on itself (serial line settings, vendor attributes).
   // Return VI_SUCCESS when taken, VI_ERROR_NSUP_ATTR when not this backend's.
+  // Serial-line attributes (VI_ATTR_ASRL_*) of an ASRL session are checked and
+  // stored by the layer first and then passed here; a backend that does not act on
+  // them may keep this default.
   virtual ViStatus setAttribute(ViAttr attr, ViAttrState value) { return VI_ERROR_NSUP_ATTR; }
 };
 
@@ -47,6 +52,8 @@ class Backend {
 // viOpen goes to this factory instead of a real backend.
 using SimulatorFactory =
     std::function<ViStatus(std::string_view rsrc, std::unique_ptr<Backend>& out)>;
+// An empty factory unregisters it. Resource names reach the factory as the caller
+// gave them, after they were checked to be well formed.
 void setSimulatorFactory(SimulatorFactory factory);
 
 }  // namespace visa

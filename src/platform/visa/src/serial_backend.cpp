@@ -1,0 +1,230 @@
+// Serial-line sessions (ASRLn::INSTR) through termios. ASRLn is /dev/ttyS(n-1)
+// unless TQVISA_ASRL<n> names another device (a USB-serial adapter, or a
+// pseudo-terminal in tests).
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "backends.h"
+#include "net_connect.h"
+#include "sys/clock.h"
+
+namespace visa::detail {
+
+namespace {
+
+struct Baud {
+  ViUInt32 rate;
+  speed_t code;
+};
+
+constexpr Baud kBauds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},
+    {150, B150},       {200, B200},       {300, B300},       {600, B600},
+    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+class SerialBackend final : public Backend {
+ public:
+  explicit SerialBackend(Fd fd) : fd_(std::move(fd)) {}
+
+  // Puts the line into raw mode with the VISA defaults (9600 8N1, no handshake).
+  ViStatus init() {
+    termios t{};
+    if (::tcgetattr(fd_.get(), &t) != 0) return VI_ERROR_RSRC_NFOUND;
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return VI_ERROR_RSRC_NFOUND;
+    return apply();
+  }
+
+  ViStatus setAttribute(ViAttr attr, ViAttrState v) override {
+    const Line before = line_;
+    const ViStatus st = setLine(attr, v);
+    if (st < VI_SUCCESS) line_ = before;
+    return st;
+  }
+
+  ViStatus setLine(ViAttr attr, ViAttrState v) {
+    switch (attr) {
+      case VI_ATTR_ASRL_BAUD: line_.baud = static_cast<ViUInt32>(v); break;
+      case VI_ATTR_ASRL_DATA_BITS: line_.dataBits = static_cast<ViUInt16>(v); break;
+      case VI_ATTR_ASRL_PARITY: line_.parity = static_cast<ViUInt16>(v); break;
+      case VI_ATTR_ASRL_STOP_BITS: line_.stopBits = static_cast<ViUInt16>(v); break;
+      case VI_ATTR_ASRL_FLOW_CNTRL: line_.flow = static_cast<ViUInt16>(v); break;
+      case VI_ATTR_ASRL_XON_CHAR: line_.xon = static_cast<ViUInt8>(v); break;
+      case VI_ATTR_ASRL_XOFF_CHAR: line_.xoff = static_cast<ViUInt8>(v); break;
+      case VI_ATTR_ASRL_END_IN: line_.endIn = static_cast<ViUInt16>(v); return VI_SUCCESS;
+      case VI_ATTR_ASRL_END_OUT: line_.endOut = static_cast<ViUInt16>(v); return VI_SUCCESS;
+      default: return VI_ERROR_NSUP_ATTR;
+    }
+    return apply();
+  }
+
+  ViStatus write(const ViByte* buf, std::size_t count, std::size_t& written,
+                 const IoSettings& io) override {
+    written = 0;
+    std::string bytes(reinterpret_cast<const char*>(buf), count);
+    if (line_.endOut == VI_ASRL_END_TERMCHAR && io.sendEnd) bytes.push_back(static_cast<char>(io.termChar));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const int w = waitFd(fd_.get(), POLLOUT, io.timeoutMs);
+        if (w == 0) return VI_ERROR_TMO;
+        if (w > 0) continue;
+      }
+      return VI_ERROR_CONN_LOST;
+    }
+    written = std::min(done, count);
+    if (line_.endOut == VI_ASRL_END_BREAK && io.sendEnd) ::tcsendbreak(fd_.get(), 0);
+    return VI_SUCCESS;
+  }
+
+  ViStatus read(ViByte* buf, std::size_t count, std::size_t& got, const IoSettings& io) override {
+    got = 0;
+    const bool endAtTerm = line_.endIn == VI_ASRL_END_TERMCHAR && !io.suppressEnd;
+    const bool infinite = io.timeoutMs == VI_TMO_INFINITE;
+    const std::int64_t deadline = tq::monoMs() + (infinite ? 0 : io.timeoutMs);
+    while (got < count) {
+      ViUInt32 left = VI_TMO_INFINITE;
+      if (!infinite) {
+        const std::int64_t l = deadline - tq::monoMs();
+        if (l <= 0) return VI_ERROR_TMO;
+        left = static_cast<ViUInt32>(l);
+      }
+      const int w = waitFd(fd_.get(), POLLIN, left);
+      if (w == 0) return VI_ERROR_TMO;
+      if (w < 0) return VI_ERROR_CONN_LOST;
+      // One byte at a time, so nothing after the end of a message is taken.
+      ViByte b = 0;
+      const ssize_t n = ::read(fd_.get(), &b, 1);
+      if (n == 1) {
+        buf[got++] = b;
+        if (endAtTerm && b == io.termChar) return VI_SUCCESS;
+        if (io.termCharEnabled && b == io.termChar) return VI_SUCCESS_TERM_CHAR;
+        continue;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      return VI_ERROR_CONN_LOST;  // end of file or I/O error: the line is gone
+    }
+    return VI_SUCCESS_MAX_CNT;
+  }
+
+  ViStatus readStb(ViUInt16& stb, const IoSettings& io) override {
+    if (io.ioProt != VI_PROT_4882_STRS) return VI_ERROR_NSUP_OPER;
+    static constexpr char query[] = "*STB?\n";
+    std::size_t n = 0;
+    ViStatus st = write(reinterpret_cast<const ViByte*>(query), sizeof query - 1, n, io);
+    if (st < VI_SUCCESS) return st;
+    IoSettings lineEnd = io;
+    lineEnd.termCharEnabled = true;
+    lineEnd.termChar = '\n';
+    char reply[64] = {};
+    st = read(reinterpret_cast<ViByte*>(reply), sizeof reply - 1, n, lineEnd);
+    if (st < VI_SUCCESS) return st;
+    char* end = nullptr;
+    const long v = std::strtol(reply, &end, 10);
+    if (end == reply) return VI_ERROR_IO;
+    stb = static_cast<ViUInt16>(v & 0xFF);
+    return VI_SUCCESS;
+  }
+
+  ViStatus clear(const IoSettings&) override {
+    ::tcflush(fd_.get(), TCIOFLUSH);
+    return VI_SUCCESS;
+  }
+
+  ViStatus gpibControlRen(ViUInt16, const IoSettings&) override { return VI_ERROR_NSUP_OPER; }
+
+ private:
+  ViStatus apply() {
+    termios t{};
+    if (::tcgetattr(fd_.get(), &t) != 0) return VI_ERROR_CONN_LOST;
+    speed_t code = 0;
+    bool found = false;
+    for (const Baud& b : kBauds)
+      if (b.rate == line_.baud) {
+        code = b.code;
+        found = true;
+      }
+    if (!found) return VI_ERROR_NSUP_ATTR_STATE;
+    ::cfsetispeed(&t, code);
+    ::cfsetospeed(&t, code);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
+    t.c_cflag |= line_.dataBits == 5 ? CS5 : line_.dataBits == 6 ? CS6 : line_.dataBits == 7 ? CS7 : CS8;
+    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
+    switch (line_.parity) {
+      case VI_ASRL_PAR_ODD: t.c_cflag |= PARENB | PARODD; break;
+      case VI_ASRL_PAR_EVEN: t.c_cflag |= PARENB; break;
+      case VI_ASRL_PAR_MARK: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+      case VI_ASRL_PAR_SPACE: t.c_cflag |= PARENB | CMSPAR; break;
+      default: break;
+    }
+    // 1.5 stop bits do not exist in termios; two are the nearest.
+    if (line_.stopBits == VI_ASRL_STOP_ONE)
+      t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    else
+      t.c_cflag |= CSTOPB;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    if (line_.flow & VI_ASRL_FLOW_XON_XOFF) {
+      t.c_iflag |= IXON | IXOFF;
+      t.c_cc[VSTART] = static_cast<cc_t>(line_.xon);
+      t.c_cc[VSTOP] = static_cast<cc_t>(line_.xoff);
+    }
+    // DTR/DSR handshake has no termios form; RTS/CTS is the closest hardware flow.
+    if (line_.flow & (VI_ASRL_FLOW_RTS_CTS | VI_ASRL_FLOW_DTR_DSR)) t.c_cflag |= CRTSCTS;
+    if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return VI_ERROR_NSUP_ATTR_STATE;
+    return VI_SUCCESS;
+  }
+
+  struct Line {
+    ViUInt32 baud = 9600;
+    ViUInt16 dataBits = 8;
+    ViUInt16 parity = VI_ASRL_PAR_NONE;
+    ViUInt16 stopBits = VI_ASRL_STOP_ONE;
+    ViUInt16 flow = VI_ASRL_FLOW_NONE;
+    ViUInt8 xon = 0x11;
+    ViUInt8 xoff = 0x13;
+    ViUInt16 endIn = VI_ASRL_END_TERMCHAR;
+    ViUInt16 endOut = VI_ASRL_END_NONE;
+  };
+
+  Fd fd_;
+  Line line_;
+};
+
+}  // namespace
+
+ViStatus openSerial(const Resource& r, std::unique_ptr<Backend>& out) {
+  std::string path = "/dev/ttyS" + std::to_string(r.board - 1);
+  const std::string var = "TQVISA_ASRL" + std::to_string(r.board);
+  if (const char* env = std::getenv(var.c_str()); env && *env) path = env;
+  Fd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return errno == EBUSY ? VI_ERROR_RSRC_BUSY : VI_ERROR_RSRC_NFOUND;
+  auto b = std::make_unique<SerialBackend>(std::move(fd));
+  if (const ViStatus st = b->init(); st != VI_SUCCESS) return st;
+  out = std::move(b);
+  return VI_SUCCESS;
+}
+
+}  // namespace visa::detail

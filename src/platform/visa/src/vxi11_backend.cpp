@@ -1,0 +1,264 @@
+// VXI-11 sessions (TCPIP::host[::device]::INSTR): the core channel over ONC RPC
+// on TCP, found through the host's portmapper (port 111, or TQVISA_PMAP_PORT).
+#include <fcntl.h>
+#include <rpc/rpc.h>
+// after rpc.h, which it needs
+#include <rpc/pmap_prot.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "backends.h"
+#include "net_connect.h"
+#include "vxi11.h"
+
+namespace visa::detail {
+
+namespace {
+
+constexpr ViUInt32 kRpcMarginMs = 2000;  // RPC wait beyond the device's own time-out
+constexpr ViUInt32 kDestroyMs = 1000;
+
+std::uint16_t portmapperPort() {
+  const char* env = std::getenv("TQVISA_PMAP_PORT");
+  if (env && *env) {
+    char* end = nullptr;
+    const long v = std::strtol(env, &end, 10);
+    if (end && *end == '\0' && v > 0 && v < 65536) return static_cast<std::uint16_t>(v);
+  }
+  return PMAPPORT;
+}
+
+timeval toTimeval(ViUInt32 ms) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(ms / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  return tv;
+}
+
+// RPC client over an already connected socket; the client owns the socket.
+CLIENT* makeClient(Fd& fd, const sockaddr_in& addr, rpcprog_t prog, rpcvers_t vers) {
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  sockaddr_in peer = addr;
+  netbuf nb{};
+  nb.maxlen = nb.len = sizeof peer;
+  nb.buf = &peer;
+  CLIENT* cl = ::clnt_vc_create(fd.get(), &nb, prog, vers, 0, 0);
+  if (!cl) return nullptr;
+  fd.release();
+  clnt_control(cl, CLSET_FD_CLOSE, nullptr);
+  return cl;
+}
+
+struct ClientDeleter {
+  void operator()(CLIENT* c) const {
+    if (c) clnt_destroy(c);
+  }
+};
+using ClientPtr = std::unique_ptr<CLIENT, ClientDeleter>;
+
+ViStatus deviceError(long err) {
+  switch (err) {
+    case VXI11_ERR_NONE: return VI_SUCCESS;
+    case VXI11_ERR_IO_TIMEOUT: return VI_ERROR_TMO;
+    case VXI11_ERR_LOCKED: return VI_ERROR_RSRC_LOCKED;
+    case VXI11_ERR_NOT_SUPPORTED: return VI_ERROR_NSUP_OPER;
+    case VXI11_ERR_ABORT: return VI_ERROR_ABORT;
+    case VXI11_ERR_INVALID_LINK: return VI_ERROR_CONN_LOST;
+    case VXI11_ERR_PARAMETER: return VI_ERROR_INV_PARAMETER;
+    default: return VI_ERROR_IO;
+  }
+}
+
+class Vxi11Backend final : public Backend {
+ public:
+  Vxi11Backend(ClientPtr cl, Device_Link lid, std::size_t maxRecv)
+      : cl_(std::move(cl)), lid_(lid), maxRecv_(maxRecv ? maxRecv : 1024) {}
+
+  ~Vxi11Backend() override {
+    if (!lost_) {
+      Device_Link lid = lid_;
+      Device_Error resp{};
+      setTimeout(kDestroyMs);
+      destroy_link_1(&lid, &resp, cl_.get());
+    }
+  }
+
+  ViStatus write(const ViByte* buf, std::size_t count, std::size_t& written,
+                 const IoSettings& io) override {
+    written = 0;
+    if (lost_) return VI_ERROR_CONN_LOST;
+    do {
+      const std::size_t n = std::min(count - written, maxRecv_);
+      const bool last = written + n == count;
+      Device_WriteParms p{};
+      p.lid = lid_;
+      p.io_timeout = io.timeoutMs;
+      p.lock_timeout = 0;
+      p.flags = (last && io.sendEnd) ? VXI11_FLAG_END : 0;
+      p.data.data_len = static_cast<u_int>(n);
+      p.data.data_val = const_cast<char*>(reinterpret_cast<const char*>(buf + written));
+      Device_WriteResp resp{};
+      setTimeout(rpcWait(io));
+      if (const ViStatus st = callStatus(device_write_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+        return st;
+      if (resp.error != VXI11_ERR_NONE) return deviceError(resp.error);
+      written += std::min<std::size_t>(resp.size, n);
+      if (resp.size < n && resp.size == 0) return VI_ERROR_IO;
+    } while (written < count);
+    return VI_SUCCESS;
+  }
+
+  ViStatus read(ViByte* buf, std::size_t count, std::size_t& got, const IoSettings& io) override {
+    got = 0;
+    if (lost_) return VI_ERROR_CONN_LOST;
+    while (got < count) {
+      Device_ReadParms p{};
+      p.lid = lid_;
+      p.requestSize = static_cast<u_long>(std::min<std::size_t>(count - got, 0x7FFFFFFF));
+      p.io_timeout = io.timeoutMs;
+      p.lock_timeout = 0;
+      p.flags = io.termCharEnabled ? VXI11_FLAG_TERMCHRSET : 0;
+      p.termChar = static_cast<char>(io.termChar);
+      Device_ReadResp resp{};
+      setTimeout(rpcWait(io));
+      if (const ViStatus st = callStatus(device_read_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+        return st;
+      // A server that sends more than was asked for is cut to the request.
+      const std::size_t n = std::min<std::size_t>(resp.data.data_len, count - got);
+      if (n) std::memcpy(buf + got, resp.data.data_val, n);
+      got += n;
+      const long err = resp.error;
+      const long reason = resp.reason;
+      xdr_free(reinterpret_cast<xdrproc_t>(xdr_Device_ReadResp), reinterpret_cast<char*>(&resp));
+      if (err != VXI11_ERR_NONE) return deviceError(err);
+      if (reason & VXI11_REASON_END) return VI_SUCCESS;
+      if (reason & VXI11_REASON_CHR) return VI_SUCCESS_TERM_CHAR;
+      if (n == 0 && !(reason & VXI11_REASON_REQCNT)) return VI_ERROR_IO;
+    }
+    return VI_SUCCESS_MAX_CNT;
+  }
+
+  ViStatus readStb(ViUInt16& stb, const IoSettings& io) override {
+    if (lost_) return VI_ERROR_CONN_LOST;
+    Device_GenericParms p = generic(io);
+    Device_ReadStbResp resp{};
+    setTimeout(rpcWait(io));
+    if (const ViStatus st = callStatus(device_readstb_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+      return st;
+    if (resp.error != VXI11_ERR_NONE) return deviceError(resp.error);
+    stb = resp.stb;
+    return VI_SUCCESS;
+  }
+
+  ViStatus clear(const IoSettings& io) override {
+    if (lost_) return VI_ERROR_CONN_LOST;
+    Device_GenericParms p = generic(io);
+    Device_Error resp{};
+    setTimeout(rpcWait(io));
+    if (const ViStatus st = callStatus(device_clear_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+      return st;
+    return deviceError(resp.error);
+  }
+
+  ViStatus gpibControlRen(ViUInt16 mode, const IoSettings& io) override {
+    if (lost_) return VI_ERROR_CONN_LOST;
+    Device_GenericParms p = generic(io);
+    Device_Error resp{};
+    setTimeout(rpcWait(io));
+    const bool local = mode == VI_GPIB_REN_DEASSERT || mode == VI_GPIB_REN_DEASSERT_GTL ||
+                       mode == VI_GPIB_REN_ADDRESS_GTL;
+    const clnt_stat cs = local ? device_local_1(&p, &resp, cl_.get())
+                               : device_remote_1(&p, &resp, cl_.get());
+    if (const ViStatus st = callStatus(cs); st != VI_SUCCESS) return st;
+    return deviceError(resp.error);
+  }
+
+ private:
+  static ViUInt32 rpcWait(const IoSettings& io) {
+    if (io.timeoutMs >= VI_TMO_INFINITE - kRpcMarginMs) return VI_TMO_INFINITE / 2;
+    return io.timeoutMs + kRpcMarginMs;
+  }
+
+  void setTimeout(ViUInt32 ms) {
+    timeval tv = toTimeval(ms);
+    clnt_control(cl_.get(), CLSET_TIMEOUT, reinterpret_cast<char*>(&tv));
+  }
+
+  Device_GenericParms generic(const IoSettings& io) const {
+    Device_GenericParms p{};
+    p.lid = lid_;
+    p.flags = 0;
+    p.lock_timeout = 0;
+    p.io_timeout = io.timeoutMs;
+    return p;
+  }
+
+  ViStatus callStatus(clnt_stat cs) {
+    switch (cs) {
+      case RPC_SUCCESS: return VI_SUCCESS;
+      case RPC_TIMEDOUT: return VI_ERROR_TMO;
+      case RPC_CANTSEND:
+      case RPC_CANTRECV:
+        lost_ = true;
+        return VI_ERROR_CONN_LOST;
+      default: return VI_ERROR_IO;
+    }
+  }
+
+  ClientPtr cl_;
+  Device_Link lid_;
+  std::size_t maxRecv_;
+  bool lost_ = false;
+};
+
+// Asks the portmapper at addr for the TCP port of the core channel; 0 when none.
+std::uint16_t lookUpCorePort(const sockaddr_in& addr, ViUInt32 connectMs) {
+  Fd fd;
+  if (connectTcp(addr, portmapperPort(), connectMs, fd) != VI_SUCCESS) return 0;
+  ClientPtr pm(makeClient(fd, addr, PMAPPROG, PMAPVERS));
+  if (!pm) return 0;
+  pmap parms{};
+  parms.pm_prog = DEVICE_CORE;
+  parms.pm_vers = DEVICE_CORE_VERSION;
+  parms.pm_prot = IPPROTO_TCP;
+  parms.pm_port = 0;
+  u_long port = 0;
+  const timeval tv = toTimeval(connectMs);
+  const clnt_stat cs = clnt_call(pm.get(), PMAPPROC_GETPORT, reinterpret_cast<xdrproc_t>(xdr_pmap),
+                                 reinterpret_cast<char*>(&parms),
+                                 reinterpret_cast<xdrproc_t>(xdr_u_long),
+                                 reinterpret_cast<char*>(&port), tv);
+  if (cs != RPC_SUCCESS || port == 0 || port > 65535) return 0;
+  return static_cast<std::uint16_t>(port);
+}
+
+}  // namespace
+
+ViStatus openVxi11(const Resource& r, ViUInt32 connectMs, std::unique_ptr<Backend>& out) {
+  sockaddr_in addr{};
+  if (!resolveHost(r.host, addr)) return VI_ERROR_RSRC_NFOUND;
+  const std::uint16_t corePort = lookUpCorePort(addr, connectMs);
+  if (corePort == 0) return VI_ERROR_RSRC_NFOUND;
+  Fd fd;
+  if (connectTcp(addr, corePort, connectMs, fd) != VI_SUCCESS) return VI_ERROR_RSRC_NFOUND;
+  ClientPtr cl(makeClient(fd, addr, DEVICE_CORE, DEVICE_CORE_VERSION));
+  if (!cl) return VI_ERROR_RSRC_NFOUND;
+
+  std::string device = r.deviceName;
+  Create_LinkParms p{};
+  p.clientId = 0x7471;
+  p.lockDevice = 0;
+  p.lock_timeout = 0;
+  p.device = device.data();
+  Create_LinkResp resp{};
+  timeval tv = toTimeval(connectMs + kRpcMarginMs);
+  clnt_control(cl.get(), CLSET_TIMEOUT, reinterpret_cast<char*>(&tv));
+  if (create_link_1(&p, &resp, cl.get()) != RPC_SUCCESS) return VI_ERROR_RSRC_NFOUND;
+  if (resp.error != VXI11_ERR_NONE) return VI_ERROR_RSRC_NFOUND;
+  out = std::make_unique<Vxi11Backend>(std::move(cl), resp.lid, resp.maxRecvSize);
+  return VI_SUCCESS;
+}
+
+}  // namespace visa::detail
