@@ -40,7 +40,7 @@ double bandpassLossDb(double fHz, double f0Hz, double bwHz, double ilDb, int ord
 
 double amplifierOutDbm(double inDbm, double gainDb, double p1dbDbm) {
   // 1 dB of compression where 10log10(1 + 10^(d/10)) = 1, i.e. d = 10log10(10^0.1 - 1).
-  static const double kD = 10 * std::log10(std::pow(10.0, 0.1) - 1);  // -5.8657 dB
+  static const double kD = 10 * std::log10(std::pow(10.0, 0.1) - 1);  // -5.8682 dB
   const double psat = p1dbDbm + 1 - kD;
   const double lin = inDbm + gainDb;
   return lin - 10 * std::log10(1 + std::pow(10.0, (lin - psat) / 10));

@@ -42,7 +42,7 @@ struct Dut {
 // Butterworth band-pass loss in dB (>= il) at f.
 double bandpassLossDb(double fHz, double f0Hz, double bwHz, double ilDb, int order);
 // Amplifier output with soft compression: out = in + g - 10log10(1 + 10^((in+g-psat)/10)),
-// psat = p1db + 6.8657, so that out is exactly 1 dB below linear at out = p1db.
+// psat = p1db + 6.8682, so that out is exactly 1 dB below linear at out = p1db.
 double amplifierOutDbm(double inDbm, double gainDb, double p1dbDbm);
 
 }  // namespace sim
