@@ -1,0 +1,109 @@
+// Renders every panel of the operator interface into a PNG file, offscreen,
+// so that layouts can be looked at: panelshots <output folder>.
+// The panels are built in start-up order; the device type rings are filled
+// as at start-up. Returns 0 when every picture was written.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "quanrelsrc/builders.h"
+#include "quanrelsrc/devfillst.h"
+#include "quanrelsrc/ids.h"
+#include "ui/ui.h"
+
+namespace {
+
+std::filesystem::path outDir;
+int failures = 0;
+
+void shot(int panel, const char* name) {
+  int bitmap = 0;
+  const std::string file = (outDir / (std::string(name) + ".png")).string();
+  int st = ProcessDrawEvents();
+  if (st >= 0) st = GetPanelDisplayBitmap(panel, VAL_FULL_PANEL, Rect{}, &bitmap);
+  if (st >= 0) st = SaveBitmapToFile(bitmap, file.c_str());
+  if (bitmap > 0) DiscardBitmap(bitmap);
+  if (st < 0) {
+    std::fprintf(stderr, "panelshots: %s: status %d\n", name, st);
+    ++failures;
+  } else {
+    std::printf("%s\n", file.c_str());
+  }
+}
+
+bool built(int handle, const char* what) {
+  if (handle > 0) return true;
+  std::fprintf(stderr, "panelshots: %s failed with %d\n", what, handle);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: panelshots <output folder>\n");
+    return 2;
+  }
+  outDir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "panelshots: cannot make %s: %s\n", argv[1], ec.message().c_str());
+    return 2;
+  }
+  if (InitUserInterface(argc, argv) < 0) return 1;
+
+  const int run = BuildR(0);
+  const int sweep = BuildP(0);
+  const int dev = BuildD(0);
+  if (!built(run, "BuildR") || !built(sweep, "BuildP") || !built(dev, "BuildD")) return 1;
+  const int msg = BuildMS(run);
+  const int kr = BuildKR(dev);
+  const int ka = BuildKA(dev);
+  const int ka61 = BuildKA61(dev);
+  const int ky = BuildKY(dev);
+  const int dkm = BuildDKM(dev);
+  if (!built(msg, "BuildMS") || !built(kr, "BuildKR") || !built(ka, "BuildKA") ||
+      !built(ka61, "BuildKA61") || !built(ky, "BuildKY") || !built(dkm, "BuildDKM"))
+    return 1;
+  if (!built(BuildM(run), "BuildM")) return 1;
+  DevFilLst(dev, D_G1_TYP, 0, 28);
+  DevFilLst(dev, D_G2_TYP, 0, 29);
+  DevFilLst(dev, D_AN_TYP, 30, 69);
+
+  DisplayPanel(run);
+  shot(run, "run");
+  // The run panel with the message panel and a status text showing.
+  SetCtrlVal(msg, MS_TXT, "Configuring Devices...");
+  SetCtrlVal(run, R_TMSG, "Measurement stopped");
+  DisplayPanel(msg);
+  shot(run, "run_busy");
+  shot(msg, "message");
+  HidePanel(msg);
+  SetCtrlVal(msg, MS_TXT, "Wait for meter zeroing");
+  DisplayPanel(msg);
+  shot(msg, "message_zero");
+  HidePanel(msg);
+
+  DisplayPanel(sweep);
+  shot(sweep, "sweep");
+  HidePanel(sweep);
+
+  DisplayPanel(dev);
+  shot(dev, "device");
+  const std::pair<int, const char*> settings[] = {
+      {kr, "kr"}, {ka, "ka"}, {ka61, "ka61"}, {ky, "ky"}, {dkm, "dkm"}};
+  for (auto [panel, name] : settings) {
+    DisplayPanel(panel);
+    shot(panel, name);
+    shot(dev, (std::string("device_") + name).c_str());
+    HidePanel(panel);
+  }
+  // The device panel as the application settles it: IP address fields in
+  // place of the GPIB address, serial-number and port fields hidden.
+  for (int id : {D_G1_USN, D_G2_USN, D_AN_USN, D_G1_POR, D_G2_POR, D_AN_POR})
+    SetCtrlAttribute(dev, id, ATTR_VISIBLE, 0);
+  shot(dev, "device_gpib");
+  HidePanel(dev);
+  return failures == 0 ? 0 : 1;
+}
