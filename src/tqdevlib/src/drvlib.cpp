@@ -117,10 +117,8 @@ Family gFamilies[] = {
 
 Family& family(DrvFamily f) { return gFamilies[static_cast<int>(f)]; }
 
-int load(DrvFamily which, const char* baseName) {
+int loadFile(DrvFamily which, const std::string& file) {
   Family& f = family(which);
-  if (baseName == nullptr || *baseName == '\0') return 0;
-  const std::string file = std::string("lib") + baseName + ".so";
   void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (lib == nullptr) return 0;
   for (std::size_t i = 0; i < f.count; ++i) f.entries[i].store(dlsym(lib, f.entries[i].name));
@@ -128,6 +126,12 @@ int load(DrvFamily which, const char* baseName) {
   // An opaque token: the family's number, never 0.
   f.handle = static_cast<int>(which) + 1;
   return f.handle;
+}
+
+// By base name alone: "lib<name>.so", found by the system's search order.
+int load(DrvFamily which, const char* baseName) {
+  if (baseName == nullptr || *baseName == '\0') return 0;
+  return loadFile(which, std::string("lib") + baseName + ".so");
 }
 
 }  // namespace
@@ -147,9 +151,10 @@ int tqKg28Dll_Init(const char* /*vxiPath*/) {
   return f.handle != 0 ? f.handle : load(DrvFamily::Kg28, f.baseName);
 }
 
-int tqDll_LoadNamed(DrvFamily which, const char* baseName) {
+int tqDll_LoadFile(DrvFamily which, const char* file) {
   tqDll_Forget(which);
-  return load(which, baseName);
+  if (file == nullptr || *file == '\0') return 0;
+  return loadFile(which, file);
 }
 
 void tqDll_Forget(DrvFamily which) {

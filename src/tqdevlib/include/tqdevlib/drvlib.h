@@ -75,8 +75,9 @@ inline constexpr int kVxiPathSize = 260;
 // -1 otherwise (path then empty).
 int tqVXI_Path(char path[kVxiPathSize]);
 
-// For tests: loads a driver library under another base name into the entry points
-// of one family, or forgets a family's entry points (the library stays loaded).
+// For tests: loads a driver library from a file (a name dlopen takes as it is, a
+// path included) into the entry points of one family, or forgets a family's entry
+// points (the library stays loaded). Same results as the loaders.
 enum class DrvFamily { Km64, Ka61, Kg28 };
-int tqDll_LoadNamed(DrvFamily family, const char* baseName);
+int tqDll_LoadFile(DrvFamily family, const char* file);
 void tqDll_Forget(DrvFamily family);
