@@ -1,0 +1,44 @@
+// The analyzer's fixed-frequency measurement state, the power reading of one sweep
+// point and meter zeroing.
+#pragma once
+
+#include <cstdint>
+
+#include "tqdevlib/devrec.h"
+
+// Status of a reading that cannot be expressed in dBm: the USB analyzer returned no
+// sweep values or a mean of zero, the power sensor read exactly 0 W (the logarithm
+// of zero). In the range VISA leaves to vendors for their own errors.
+inline constexpr int TQ_ERROR_NO_LEVEL = static_cast<int>(0xBFFC0A01u);
+
+// Most sweep values the USB analyzer's driver may deliver per reading.
+inline constexpr int kKaSweepValues = 250;
+
+// Puts the analyzer into its fixed-frequency power-measurement state. an and ka are
+// copies; kr receives the attenuation and IF bandwidth a legacy receiver reports.
+int tqAna_SetFreCfg(DevRec an, KaSet ka, KrSet& kr);
+
+// Tunes to Hz, waits delay seconds, takes one reading into dBm (set to 0.0 first).
+// marker: place the marker at markerPos (s); fast: read the marker (1) or the RMS
+// result (0). A reading that yields no number returns a nonzero status; dBm then
+// holds 0.0 unless a partly received reply gave a level.
+int tqAna_GetPower(int session, int type, double Hz, double& dBm, double delay,
+                   int marker, double markerPos, int fast);
+
+// Zeroes a power meter or power sensor; -1 when a KM66 reports that zeroing failed.
+int tqMtr_SetZero(int session, int type);
+
+namespace tq {
+
+// The settling and zeroing waits and the clock that bounds the status-byte polls.
+// Tests replace them so that a 6-second zeroing wait or a poll time-out costs no
+// time; null members restore the real ones.
+struct Pace {
+  void (*wait)(double seconds) = nullptr;
+  std::int64_t (*nowMs)() = nullptr;
+};
+void setPace(const Pace& pace);
+void paceWait(double seconds);
+std::int64_t paceNowMs();
+
+}  // namespace tq

@@ -1,0 +1,102 @@
+// User level-correction tables of the SCPI generators (first and second RF path).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "cmdtable.h"
+#include "tqdevlib/devtypes.h"
+#include "tqdevlib/generator.h"
+#include "visa/visa.h"
+
+using namespace tq::cmd;
+using visa::viPrintf;
+using visa::viQueryf;
+
+namespace {
+
+constexpr Table kUCorSta = table({
+    {{3, 4, 5, 6, 7, 8, 15, 16, 17, 18, 19, 20, 21, 23, 24, 27}, W("CORR %s\n")},
+    {{22, 25}, W("SOUR2:CORR %s\n")},
+});
+
+constexpr Table kUCorCat = table({
+    {{3, 4, 5, 6, 7, 8, 15, 16, 17, 18, 19, 20, 21, 23, 24, 27}, Q("CORR:CSET:CAT?\n", "%100c")},
+    {{22, 25}, Q("SOUR2:CORR:CSET:CAT?\n", "%100c")},
+});
+
+constexpr int kCatLen = 100;  // catalogue text: the first 100 characters of the reply
+
+// RF path number of the correction commands: 1 SCPI generators, 2 second path.
+int pathOf(int type) {
+  if (kScpiGenTypes.has(type)) return 1;
+  if (kSour2GenTypes.has(type)) return 2;
+  return 0;
+}
+
+// Appends one formatted entry; false when it does not fit the command text.
+template <class... A>
+bool append(char* text, int& len, const char* fmt, A... a) {
+  const int room = kUCorCmdLen + 1 - len;
+  const int n = std::snprintf(text + len, static_cast<std::size_t>(room), fmt, a...);
+  if (n < 0 || n >= room) return false;
+  len += n;
+  return true;
+}
+
+// "SOUR<p>:CORR:CSET:DATA:<what>" then " <v><unit>," per value and no comma after
+// the last one.
+bool buildList(char* text, int path, const char* what, const char* item, const char* last,
+               const double* v, int count, double sign) {
+  int len = 0;
+  text[0] = '\0';
+  if (!append(text, len, "SOUR%d:CORR:CSET:DATA:%s", path, what)) return false;
+  for (int i = 0; i < count; ++i)
+    if (!append(text, len, i + 1 < count ? item : last, sign * v[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int tqGen_UCorSta(int session, int type, int on) {
+  const Cmd& c = at(kUCorSta, type);
+  if (c.kind != Kind::Write) return 0;
+  return viPrintf(static_cast<visa::ViSession>(session), c.fmt, onOff(on));
+}
+
+int tqGen_UCorDel(int session, int type) {
+  const Cmd& c = at(kUCorCat, type);
+  if (c.kind != Kind::Query) return 0;
+  const auto vi = static_cast<visa::ViSession>(session);
+  char cat[kCatLen + 1] = {};
+  const int st = viQueryf(vi, c.fmt, c.rd, cat);
+  if (st != 0) return st;
+  // Every "UCOR" in the 100 characters names a table of five characters.
+  const std::string_view text(cat, kCatLen);
+  for (std::size_t pos = text.find("UCOR"); pos != std::string_view::npos;
+       pos = text.find("UCOR", pos + 5)) {
+    char name[6] = {};
+    text.copy(name, 5, pos);
+    viPrintf(vi, ":CORR:CSET:DEL '%s'\n", name);  // result ignored
+  }
+  return st;
+}
+
+int tqGen_UCorSet(int session, int type, const double* freqMHz, const double* lossdB, int count) {
+  const int path = pathOf(type);
+  if (path == 0) return 0;
+  if (count < 1 || !freqMHz || !lossdB) return visa::VI_ERROR_INV_PARAMETER;
+  // Both lists are built before anything is sent, so that a table too long for the
+  // command text leaves the instrument untouched.
+  char freq[kUCorCmdLen + 1];
+  char pow[kUCorCmdLen + 1];
+  if (!buildList(freq, path, "FREQ", " %0.6lfMHz,", " %0.6lfMHz", freqMHz, count, 1.0) ||
+      !buildList(pow, path, "POW", " %0.2lfdB,", " %0.2lfdB", lossdB, count, -1.0))
+    return visa::VI_ERROR_INV_PARAMETER;
+  const auto vi = static_cast<visa::ViSession>(session);
+  const int st = viPrintf(vi, "SOUR%d:CORR:CSET 'UCOR0'", path);
+  if (st != 0) return st;
+  viPrintf(vi, "%s\n", freq);  // result ignored
+  viPrintf(vi, "%s\n", pow);   // result ignored
+  return st;
+}
