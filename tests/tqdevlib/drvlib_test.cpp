@@ -15,18 +15,16 @@
 #include "sim/inprocess.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/sessions.h"
+#include "test_dirs.h"
 
 namespace {
 
-std::string libDir() {
-  const char* d = std::getenv("TQ_LIB_DIR");
-  return d != nullptr ? d : "";
-}
+std::string libDir() { return testLibDir(); }
 
 // The call log a fake driver library keeps, read through its own exports.
 std::vector<std::string> fakeLog(const char* file, const char* prefix) {
   std::vector<std::string> out;
-  void* h = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+  void* h = dlopen((libDir() + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (h == nullptr) return out;
   using CountFn = int (*)();
   using LineFn = int (*)(int, char*, int);
@@ -43,7 +41,7 @@ std::vector<std::string> fakeLog(const char* file, const char* prefix) {
 }
 
 void clearFakeLog(const char* file, const char* prefix) {
-  void* h = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+  void* h = dlopen((libDir() + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (h == nullptr) return;
   using ClearFn = void (*)();
   auto clear = reinterpret_cast<ClearFn>(dlsym(h, (std::string(prefix) + "_fakelog_clear").c_str()));
@@ -108,8 +106,9 @@ TEST(DrvLib, LibraryLackingAnEntryPointLeavesItNull) {
   EXPECT_EQ(pKmMeas, nullptr);
   double watts = 0;
   EXPECT_EQ(drvCall(pKmMeas, 1u, 1, 20000u, &watts), kDrvNoEntry);
-  // Back to the whole library for the tests after this one.
-  ASSERT_NE(tqDll_LoadFile(DrvFamily::Km64, "libtqkm64_32.so"), 0);
+  // Back to the whole library for the tests after this one (by path: by name alone
+  // the loaded partial library, which has the same soname, would be found again).
+  ASSERT_NE(tqDll_LoadFile(DrvFamily::Km64, (libDir() + "/libtqkm64_32.so").c_str()), 0);
   EXPECT_NE(pKmMeas, nullptr);
 }
 
@@ -126,7 +125,7 @@ class UsbThroughFakeLibs : public ::testing::Test {
     ASSERT_TRUE(sim::loadProcessBench(std::getenv("TQVISA_SIM"), &err)) << err;
     ASSERT_NE(tqKg28Dll_Init(""), 0);
     ASSERT_NE(tqKa61Dll_Init(""), 0);
-    ASSERT_NE(tqDll_LoadFile(DrvFamily::Km64, "libtqkm64_32.so"), 0);
+    ASSERT_NE(tqDll_LoadFile(DrvFamily::Km64, (libDir() + "/libtqkm64_32.so").c_str()), 0);
   }
   void SetUp() override {
     clearFakeLog("libtqkg28_32.so", "tqkg28");

@@ -13,6 +13,7 @@
 #include "sim/server_process.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/sessions.h"
+#include "test_dirs.h"
 #include "visa/visa.h"
 
 using namespace visa;
@@ -197,10 +198,7 @@ TEST_F(OverTqsimd, SerialChainOnAPseudoTerminal) {
 
 // ---- GPIB through the fake linux-gpib library ----
 
-std::string fakeGpib() {
-  const char* d = std::getenv("TQ_LIB_DIR");
-  return std::string(d != nullptr ? d : ".") + "/fakegpib/libgpib.so.0";
-}
+std::string fakeGpib() { return testLibDir() + "/fakegpib/libgpib.so.0"; }
 
 Lines gpibLog() {
   Lines out;
