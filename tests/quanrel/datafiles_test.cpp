@@ -1,0 +1,313 @@
+// The data file, the correction table and the normalization file against
+// fixtures; reading back; failures.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "core_reset.h"
+#include "quanrel/datafiles.h"
+#include "stdio_reference.h"
+#include "tmpdir.h"
+
+using testutil::TmpDir;
+
+namespace {
+
+std::string fixture(const char* name) { return testutil::slurp(std::string(TQ_FIXTURES "/") + name); }
+
+class DataFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { testutil::resetCore(); }
+  // A store of the given shape with AnFrq; values from fn(t, l, i).
+  template <class Fn>
+  void make(int nTrc, int nLvl, std::vector<double> frq, Fn fn) {
+    NTrc = nTrc;
+    NLvl = nLvl;
+    NSmp = static_cast<int>(frq.size());
+    AnFrq = std::move(frq);
+    ASSERT_EQ(MakAllArr(), 0);
+    for (int t = 0; t < nTrc; ++t)
+      for (int l = 0; l < nLvl; ++l)
+        for (int i = 0; i < NSmp; ++i) ASSERT_TRUE(r.put(t, l, i, fn(t, l, i)));
+  }
+  TmpDir dir;
+};
+
+double threeByTwo(int t, int l, int i) { return -(100.0 * i + 10.0 * t + l) - 0.5; }
+
+}  // namespace
+
+TEST_F(DataFiles, DataFileOfTwoTraces) {
+  const double v[2][2] = {{-10.5, -11.0}, {-10.25, -10.75}};
+  make(2, 1, {100, 200}, [&](int t, int, int i) { return v[t][i]; });
+  const std::string p = dir.path("Results.dat");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  EXPECT_EQ(testutil::slurp(p), fixture("two_traces.dat"));
+}
+
+TEST_F(DataFiles, ThreeTracesTwoLevelStepsWriteAndReadBack) {
+  make(3, 2, {100, 150}, threeByTwo);
+  const std::string p = dir.path("Results.xls");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  EXPECT_EQ(testutil::slurp(p), fixture("three_by_two.dat"));
+
+  testutil::resetCore();
+  G0Frq = {1, 2, 3};
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(NTrc, 3);
+  EXPECT_EQ(NLvl, 2);
+  EXPECT_EQ(NSmp, 2);
+  EXPECT_EQ(AnFrq, (std::vector<double>{100, 150}));
+  EXPECT_EQ(G0Frq, (std::vector<double>{1, 2, 3}));  // not the loader's
+  EXPECT_EQ(Nrm, std::vector<double>(2, 0.0));
+  for (int t = 0; t < 3; ++t)
+    for (int l = 0; l < 2; ++l) {
+      ASSERT_NE(r.at(t, l), nullptr);
+      EXPECT_EQ(r.at(t, l)->hPnt, 0);
+      EXPECT_EQ(r.at(t, l)->hPlt, 0);
+      for (int i = 0; i < 2; ++i) {
+        double v = 0;
+        ASSERT_TRUE(r.get(t, l, i, v));
+        EXPECT_EQ(v, threeByTwo(t, l, i)) << t << " " << l << " " << i;
+      }
+    }
+}
+
+TEST_F(DataFiles, FixtureReadIntoTheRightPlaces) {
+  const std::string p = dir.path("in.dat");
+  testutil::spit(p, fixture("three_by_two.dat"));
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  double v = 0;
+  ASSERT_TRUE(r.get(2, 1, 0, v));
+  EXPECT_EQ(v, -21.5);
+  ASSERT_TRUE(r.get(1, 0, 1, v));
+  EXPECT_EQ(v, -110.5);
+}
+
+TEST_F(DataFiles, OtherNamesGiveTheDataFile) {
+  make(1, 1, {5}, [](int, int, int) { return 1.0; });
+  for (const char* name : {"Results.txt", "Results", "fda.dat"}) {
+    const std::string p = dir.path(name);
+    ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+    EXPECT_EQ(testutil::slurp(p).rfind("Repetition  Count: 1\n", 0), 0u) << name;
+  }
+}
+
+TEST_F(DataFiles, NoTraceYet) {
+  NLvl = 1;
+  NSmp = 2;
+  AnFrq = {100, 200};
+  const std::string p = dir.path("empty.dat");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  EXPECT_EQ(testutil::slurp(p),
+            "Repetition  Count: 0\nLevel Sweep Count: 1\nMeasurement Count: 2\n100.000000\n200.000000\n");
+}
+
+TEST_F(DataFiles, CorrectionTable) {
+  const double v[3] = {-10.5, -11.25, -0.0005};
+  make(1, 1, {100, 200.5, 1000}, [&](int, int, int i) { return v[i]; });
+  const std::string p = dir.path("Cable1.fda");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  EXPECT_EQ(testutil::slurp(p), fixture("cable1.fda"));
+}
+
+TEST_F(DataFiles, CorrectionTableHoldsTraceZeroLevelZeroMinusRlv) {
+  make(3, 2, {100}, threeByTwo);
+  g1.Rlv = -1;
+  const std::string p = dir.path("x.FDA");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  const std::string t = testutil::slurp(p);
+  EXPECT_NE(t.find("<TableName value=\"x\" type=\"bstr\" />"), std::string::npos);
+  EXPECT_NE(t.find("<Vector count=\"1\" type=\"r8\" data=\"100000000.000000\" />"), std::string::npos);
+  EXPECT_NE(t.find("<Vector count=\"1\" type=\"r8\" data=\"0.500\" />"), std::string::npos);
+}
+
+TEST_F(DataFiles, TableNames) {
+  EXPECT_TRUE(IsFdaPath("Results.FDA"));
+  EXPECT_TRUE(IsFdaPath("/x.fda/y.dat"));
+  EXPECT_FALSE(IsFdaPath("Results.fd"));
+  EXPECT_FALSE(IsFdaPath("fda"));
+  EXPECT_EQ(FdaTableName("/home/u/Cable1.fda"), "Cable1");
+  EXPECT_EQ(FdaTableName("a.FDA"), "a");
+  EXPECT_EQ(FdaTableName("b.fda.fda"), "b");
+  EXPECT_EQ(FdaTableName("c.Fda.bak"), "c");
+  EXPECT_EQ(FdaTableName("/x.fda/y.dat"), "y.dat");
+  EXPECT_EQ(XmlEscape("R&D <1> \"q\" 'a'"), "R&amp;D &lt;1&gt; &quot;q&quot; &apos;a&apos;");
+}
+
+TEST_F(DataFiles, TableNameWithReservedCharactersIsEscaped) {
+  make(1, 1, {1}, [](int, int, int) { return 0.0; });
+  const std::string p = dir.path("R&D\"<x>.fda");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  EXPECT_NE(testutil::slurp(p).find("<TableName value=\"R&amp;D&quot;&lt;x&gt;\" type=\"bstr\" />"),
+            std::string::npos);
+}
+
+TEST_F(DataFiles, CorrectionTableOfEmptyStoreIsRefused) {
+  NSmp = 2;
+  AnFrq = {1, 2};
+  EXPECT_EQ(SaveDatFileTo(dir.path("e.fda").c_str()), -1);
+  EXPECT_EQ(testutil::fileCount(dir.dir()), 0);
+  NLvl = 0;  // a trace without level steps is no better
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  EXPECT_EQ(SaveDatFileTo(dir.path("e.fda").c_str()), -1);
+  NLvl = 1;
+  NSmp = 0;
+  AnFrq.clear();
+  ASSERT_EQ(MakAllArr(), 0);
+  EXPECT_EQ(SaveDatFileTo(dir.path("e.fda").c_str()), -1);
+  EXPECT_EQ(testutil::fileCount(dir.dir()), 0);
+}
+
+TEST_F(DataFiles, NormalizationFile) {
+  const double v[2][2] = {{-10, -10.5}, {-11, -11.5}};
+  make(1, 2, {100, 200}, [&](int, int l, int i) { return v[l][i]; });
+  g1.LMin = -90;
+  g2.LMin = 10;
+  for (const char* name : {"n.dat", "n.fda"}) {
+    const std::string p = dir.path(name);
+    ASSERT_EQ(SaveNormTo(p.c_str()), 0);
+    EXPECT_EQ(testutil::slurp(p), fixture("norm_1x2.txt")) << name;
+  }
+}
+
+TEST_F(DataFiles, WritersNeverReadBeyondATrace) {
+  NTrc = 1;
+  NLvl = 1;
+  NSmp = 2;
+  ASSERT_EQ(MakAllArr(), 0);
+  r.put(0, 0, 1, -3);
+  NLvl = 2;  // re-planned after the trace was made
+  NSmp = 3;
+  AnFrq = {1, 2, 3};
+  const std::string p = dir.path("m.dat");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  EXPECT_EQ(testutil::slurp(p),
+            "Repetition  Count: 1\nLevel Sweep Count: 2\nMeasurement Count: 3\n"
+            "1.000000 0.000 0.000\n2.000000 -3.000 0.000\n3.000000 0.000 0.000\n");
+}
+
+TEST_F(DataFiles, SavingReplacesTheOldFileOnlyWhenComplete) {
+  make(1, 1, {1, 2}, [](int, int, int i) { return i; });
+  const std::string p = dir.path("old.dat");
+  testutil::spit(p, "old");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  EXPECT_NE(testutil::slurp(p), "old");
+
+  EXPECT_EQ(SaveDatFileTo(dir.path("none/x.dat").c_str()), -1);
+  EXPECT_EQ(SaveNormTo(dir.path("none/x.dat").c_str()), -1);
+  EXPECT_EQ(SaveDatFileTo(""), -1);
+  EXPECT_EQ(SaveDatFileTo(nullptr), -1);
+
+  const std::string ro = dir.path("ro.dat");
+  testutil::spit(ro, "keep");
+  ::chmod(ro.c_str(), 0444);
+  EXPECT_EQ(SaveDatFileTo(ro.c_str()), -1);
+  EXPECT_EQ(testutil::slurp(ro), "keep");
+}
+
+TEST_F(DataFiles, WriteErrorIsReportedAndTheOldFileStays) {
+  make(10, 10, std::vector<double>(2000, 123.456), [](int, int, int) { return -99.999; });
+  const std::string p = dir.path("big.dat");
+  testutil::spit(p, "previous");
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 200000;  // the file needs about 1.6 MB
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int dat = SaveDatFileTo(p.c_str());
+  const int nrm = SaveNormTo(p.c_str());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(dat, -1);
+  EXPECT_EQ(nrm, -1);
+  EXPECT_EQ(testutil::slurp(p), "previous");
+  EXPECT_EQ(testutil::fileCount(dir.dir()), 1);
+}
+
+TEST_F(DataFiles, BytesEqualFprintf) {
+  std::uint64_t x = 12345;
+  auto rnd = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return static_cast<double>(x >> 11) / 9007199254740992.0;
+  };
+  std::vector<double> frq(700);
+  for (auto& f : frq) f = 1e5 * rnd();
+  frq[0] = -0.0;
+  frq[1] = 0.0000005;
+  make(4, 3, frq, [&](int t, int l, int i) {
+    if (i == 0) return -0.0;
+    if (i == 1) return (2 * t + 1) / 16.0;  // exact ties
+    if (i == 2) return -1e12 * (l + 1);
+    return -200 + 220 * rnd();
+  });
+  const std::string fastPath = dir.path("fast.dat"), refPath = dir.path("ref.dat");
+  ASSERT_EQ(SaveDatFileTo(fastPath.c_str()), 0);
+  ASSERT_EQ(testutil::stdioWriteDat(refPath.c_str(), r, NTrc, NLvl, NSmp, AnFrq), 0);
+  EXPECT_EQ(testutil::slurp(fastPath), testutil::slurp(refPath));
+
+  // And the fast reader takes what fscanf takes.
+  TrcStore ref;
+  int nt = 0, nl = 0, ns = 0;
+  std::vector<double> rf;
+  ASSERT_EQ(testutil::stdioReadDat(refPath.c_str(), ref, nt, nl, ns, rf), 0);
+  ASSERT_EQ(LoadDatFileFrom(fastPath.c_str()), 0);
+  EXPECT_EQ(AnFrq, rf);
+  for (int t = 0; t < nt; ++t)
+    for (int l = 0; l < nl; ++l) EXPECT_EQ(r.at(t, l)->Val, ref.at(t, l)->Val);
+}
+
+TEST_F(DataFiles, ReaderLineEndsAndHeaderWords) {
+  const std::string word(5000, 'W');
+  const std::string p = dir.path("odd.dat");
+  testutil::spit(p, word + " " + word + " 1\r\nLevel Sweep Count: 1 Measurement\tCount:\r\n2 \r\n 10.5\r\n-1\n\n20 +2.5e0");
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(AnFrq, (std::vector<double>{10.5, 20}));
+  EXPECT_EQ(r.at(0, 0)->Val, (std::vector<double>{-1, 2.5}));
+}
+
+TEST_F(DataFiles, ReaderMissingValuesStayZero) {
+  const std::string p = dir.path("short.dat");
+  testutil::spit(p, "R C: 1\nL S C: 2\nM C: 3\n1 -1 -2\n2 -3 x -4\n3 -5 -6\n              ");
+  EXPECT_EQ(LoadDatFileFrom(p.c_str()), 1);
+  EXPECT_EQ(NSmp, 3);
+  EXPECT_EQ(AnFrq, (std::vector<double>{1, 2, 0}));
+  EXPECT_EQ(r.at(0, 0)->Val, (std::vector<double>{-1, -3, 0}));
+  EXPECT_EQ(r.at(0, 1)->Val, (std::vector<double>{-2, 0, 0}));
+}
+
+TEST_F(DataFiles, ReaderRefusesBadHeadersAndCounts) {
+  make(1, 1, {7}, [](int, int, int) { return -7.0; });
+  const std::string p = dir.path("bad.dat");
+  for (const std::string& text :
+       {std::string(""), std::string("Repetition  Count: x\n"),
+        std::string("Repetition  Count: 1\nLevel Sweep Count: 1\n"),
+        std::string("R C: -1\nL S C: 1\nM C: 1\n1\n"), std::string("R C: 1\nL S C: -7\nM C: 1\n1\n"),
+        std::string("R C: 1\nL S C: 1\nM C: -1\n"),
+        std::string("R C: 1\nL S C: 1\nM C: 1000\n1 2\n"),
+        std::string("R C: 2147483647\nL S C: 2147483647\nM C: 2147483647\n1 2\n"),
+        std::string("R C: 99999999999\nL S C: 1\nM C: 1\n1 2\n")}) {
+    testutil::spit(p, text);
+    EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1) << text;
+    // Nothing has changed.
+    EXPECT_EQ(NTrc, 1);
+    EXPECT_EQ(NSmp, 1);
+    EXPECT_EQ(AnFrq, std::vector<double>{7});
+    EXPECT_EQ(r.at(0, 0)->Val[0], -7);
+  }
+  EXPECT_EQ(LoadDatFileFrom(dir.path("missing.dat").c_str()), -1);
+  EXPECT_EQ(LoadDatFileFrom(dir.dir().c_str()), -1);
+}
+
+TEST_F(DataFiles, ReaderTakesZeroCounts) {
+  const std::string p = dir.path("z.dat");
+  testutil::spit(p, "Repetition  Count: 0\nLevel Sweep Count: 1\nMeasurement Count: 2\n100.000000\n200.000000\n");
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(NTrc, 0);
+  EXPECT_EQ(AnFrq, (std::vector<double>{100, 200}));
+  EXPECT_TRUE(r.empty());
+}

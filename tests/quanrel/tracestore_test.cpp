@@ -1,0 +1,156 @@
+// The trace store: lifecycle, per-trace dimensions, refused accesses and
+// failed allocations.
+#include <gtest/gtest.h>
+
+#include "core_reset.h"
+#include "quanrel/tracestore.h"
+
+namespace {
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override { testutil::resetCore(); }
+  void TearDown() override { TrcStoreLimit(std::size_t(512) << 20); }
+};
+
+}  // namespace
+
+TEST_F(Store, EmptyBeforeTheFirstMeasurement) {
+  EXPECT_EQ(NTrc, 0);
+  EXPECT_TRUE(r.empty());
+  EXPECT_EQ(r.at(0, 0), nullptr);
+  EXPECT_EQ(DelAllArr(), 0);
+}
+
+TEST_F(Store, StartRepeatAndDelete) {
+  NLvl = 2;
+  NSmp = 5;
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  EXPECT_EQ(Nrm.size(), 5u);
+  ASSERT_EQ(AddTrcArr(), 0);
+  ASSERT_EQ(AddTrcArr(), 0);
+  EXPECT_EQ(NTrc, 3);
+  EXPECT_EQ(r.size(), 3);
+  for (int t = 0; t < 3; ++t)
+    for (int l = 0; l < 2; ++l) {
+      const TrcLvl* lv = r.at(t, l);
+      ASSERT_NE(lv, nullptr);
+      EXPECT_EQ(lv->Val, std::vector<double>(5, 0.0));
+      EXPECT_EQ(lv->hPnt, 0);
+      EXPECT_EQ(lv->hPlt, 0);
+    }
+  DelTrcArr();
+  DelTrcArr();
+  EXPECT_EQ(NTrc, 1);
+  r.put(0, 1, 4, -3.5);
+  DelTrcArr();
+  EXPECT_EQ(NTrc, 1);
+  double v = 0;
+  EXPECT_TRUE(r.get(0, 1, 4, v));
+  EXPECT_EQ(v, -3.5);
+  EXPECT_EQ(DelAllArr(), 0);
+  EXPECT_EQ(NTrc, 0);
+  EXPECT_TRUE(r.empty());
+}
+
+TEST_F(Store, EachTraceKeepsItsOwnDimensions) {
+  NLvl = 2;
+  NSmp = 4;
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  NLvl = 3;  // a new plan between two traces
+  NSmp = 10;
+  ASSERT_EQ(AddTrcArr(), 0);
+  EXPECT_EQ(r.nLvl(0), 2);
+  EXPECT_EQ(r.nSmp(0), 4);
+  EXPECT_EQ(r.nLvl(1), 3);
+  EXPECT_EQ(r.nSmp(1), 10);
+  // Readers and writers using the current counts get nothing beyond a trace.
+  double v = 99;
+  EXPECT_FALSE(r.get(0, 2, 0, v));
+  EXPECT_FALSE(r.get(0, 0, 4, v));
+  EXPECT_FALSE(r.put(0, 0, 9, 1.0));
+  EXPECT_EQ(r.at(0, 2), nullptr);
+  EXPECT_EQ(v, 99);
+  EXPECT_TRUE(r.put(1, 2, 9, 1.0));
+  EXPECT_EQ(r.at(1, 2)->Val[9], 1.0);
+  EXPECT_EQ(r.values(), 2u * 4 + 3u * 10);
+}
+
+TEST_F(Store, OutsideIndexesGiveNothing) {
+  NLvl = 1;
+  NSmp = 1;
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  double v = 5;
+  for (auto [t, l, i] : {std::tuple{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}}) {
+    EXPECT_FALSE(r.get(t, l, i, v));
+    EXPECT_FALSE(r.put(t, l, i, 1));
+  }
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(r.trace(-1), nullptr);
+  EXPECT_EQ(r.nLvl(7), 0);
+}
+
+TEST_F(Store, LevelCountBelowOneGivesTracesWithoutLevels) {
+  NLvl = -7;
+  NSmp = 5;
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  EXPECT_EQ(r.size(), 1);
+  EXPECT_EQ(r.nLvl(0), 0);
+  EXPECT_EQ(r.at(0, 0), nullptr);
+}
+
+TEST_F(Store, FailedMakKeepsThePreviousStore) {
+  NLvl = 1;
+  NSmp = 3;
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  r.put(0, 0, 2, -7);
+  TrcStoreLimit(1000);
+  NTrc = 2;
+  NLvl = 10;
+  NSmp = 100;  // 2000 values > 1000
+  EXPECT_EQ(MakAllArr(), -1);
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(Nrm.size(), 3u);
+  double v = 0;
+  EXPECT_TRUE(r.get(0, 0, 2, v));
+  EXPECT_EQ(v, -7);
+}
+
+TEST_F(Store, FailedAddKeepsTheStore) {
+  TrcStoreLimit(250);
+  NLvl = 2;
+  NSmp = 100;
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  EXPECT_EQ(AddTrcArr(), -1);  // 400 values > 250
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(r.size(), 1);
+}
+
+TEST_F(Store, HugeCountsAreRefusedNotAttempted) {
+  NTrc = 1000000;
+  NLvl = 1000000;
+  NSmp = 1000000;
+  EXPECT_EQ(MakAllArr(), -1);
+  EXPECT_EQ(NTrc, 0);
+  NTrc = 1;
+  NLvl = 2147483647;
+  NSmp = 2147483647;
+  EXPECT_EQ(MakAllArr(), -1);
+}
+
+TEST_F(Store, MakReplacesNrm) {
+  NSmp = 4;
+  NLvl = 1;
+  NTrc = 1;
+  ASSERT_EQ(MakAllArr(), 0);
+  Nrm[3] = 2;
+  NSmp = 6;
+  ASSERT_EQ(MakAllArr(), 0);
+  EXPECT_EQ(Nrm, std::vector<double>(6, 0.0));
+}
