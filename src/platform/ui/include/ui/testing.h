@@ -37,6 +37,9 @@ void SetPrintFile(const std::string& pdfPath);
 
 // Browser / viewer launches in test mode are recorded here instead of run.
 const std::vector<std::string>& OpenedDocuments();
+// Programs started by LaunchExecutable in test mode: "program arg1 arg2 ..."
+// (found programs only; a missing one still gives -2).
+const std::vector<std::string>& Launches();
 
 // Monitor size reported by GetMonitorAttribute (0, 0 = the real screen).
 void SetMonitorSize(int width, int height);

@@ -1,0 +1,73 @@
+// Qt widgets of our own behind the control kinds and panels.
+#pragma once
+
+#include <QDoubleSpinBox>
+#include <QWidget>
+
+#include <functional>
+
+namespace tqui {
+
+// Panel surface: a top-level window or a child panel's client area.
+class PanelSurface : public QWidget {
+public:
+    explicit PanelSurface(QWidget* parent) : QWidget(parent) {}
+    std::function<bool()> onClose;     // true: the close is taken over (not closed)
+    std::function<void()> onResize;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+};
+
+// Numeric entry: any number may be typed; on Enter or leaving the field it is
+// brought into the range. Up/down keys and buttons step by the increment.
+class NumericBox : public QDoubleSpinBox {
+public:
+    explicit NumericBox(QWidget* parent);
+    int digits = 2;                    // shown after the point
+    bool integer = false;
+    std::function<void(double)> onUserValue;   // operator finished an edit or stepped
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    double valueFromText(const QString& text) const override;
+    QString textFromValue(double v) const override;
+    void fixup(QString& input) const override;
+    void stepBy(int steps) override;
+    // Shows v with the control's digits, without signals.
+    void showValue(double v);
+    QLineEdit* edit() const { return lineEdit(); }
+
+private:
+    bool edited_ = false;
+};
+
+// Two-state switch drawn as a slide; horizontal or vertical.
+class BinarySwitch : public QWidget {
+public:
+    BinarySwitch(QWidget* parent, bool vertical);
+    bool on = false;
+    bool vertical;
+    bool interactive = true;
+    QColor body{0xC0, 0xC0, 0xC0};
+    std::function<void()> onUserToggle;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Frame or round shape without value.
+class Decoration : public QWidget {
+public:
+    Decoration(QWidget* parent, bool round);
+    bool round;
+    QColor frame{0xC0, 0xC0, 0xC0};
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace tqui
