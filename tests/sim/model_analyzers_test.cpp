@@ -51,10 +51,10 @@ TEST_P(ScpiAnalyzer, SetsUpAndReadsTheModel) {
   EXPECT_EQ(ask(a, "FREQ:CENT 1030000000.0;*WAI"), "");
   EXPECT_EQ(ask(a, "INIT;*WAI"), "");
   EXPECT_NEAR(num(ask(a, "SWE:TIME?")), 0.02, 1e-12);
-  EXPECT_NEAR(num(ask(a, "CALC:MARK:FUNC:SUMM:RMS:RES?")), expected(), 0.005);
+  EXPECT_NEAR(num(ask(a, "CALC:MARK:FUNC:SUMM:RMS:RES?")), expected(), 0.0005);
   EXPECT_EQ(ask(a, "CALC:MARK:X 0.0200"), "");
-  EXPECT_NEAR(num(ask(a, "CALC:MARK:Y?")), expected(), 0.005);
-  EXPECT_NEAR(num(ask(a, "CALC:MARK:MAX;Y?")), expected(), 0.005);
+  EXPECT_NEAR(num(ask(a, "CALC:MARK:Y?")), expected(), 0.0005);
+  EXPECT_NEAR(num(ask(a, "CALC:MARK:MAX;Y?")), expected(), 0.0005);
   const auto unknown = sim::unknownCommands(&a);
   EXPECT_TRUE(unknown.empty()) << t << ": " << (unknown.empty() ? "" : unknown[0]);
 }
@@ -96,7 +96,7 @@ TEST_F(AnalyzerTest, TrackingGeneratorIsTheSourceInNetworkMode) {
   EXPECT_EQ(ask(a, "SOUR:POW -20.000000dBm;*OPC?"), "1");
   EXPECT_EQ(ask(a, "SOUR:POW?"), "-20.00");
   ask(a, "FREQ:CENT 980000000.0;*WAI");
-  EXPECT_NEAR(num(ask(a, "CALC:MARK:FUNC:SUMM:RMS:RES?")), bench.expected(980e6, -20), 0.005);
+  EXPECT_NEAR(num(ask(a, "CALC:MARK:FUNC:SUMM:RMS:RES?")), bench.expected(980e6, -20), 0.0005);
   ask(a, "INST SAN;*OPC?");
   EXPECT_DOUBLE_EQ(num(ask(a, "CALC:MARK:FUNC:SUMM:RMS:RES?")), bench.floorDbm());
   // type 46 sets its tracking generator as an attenuation
@@ -104,7 +104,7 @@ TEST_F(AnalyzerTest, TrackingGeneratorIsTheSourceInNetworkMode) {
   ask(b46, "INST NAN");
   EXPECT_EQ(ask(b46, "SOUR:TG:ATT 15.000000;*OPC?"), "1");
   ask(b46, "FREQ:CENT 1000000000.0");
-  EXPECT_NEAR(num(ask(b46, "CALC:MARK:Y?")), bench.expected(1e9, -15), 0.005);
+  EXPECT_NEAR(num(ask(b46, "CALC:MARK:Y?")), bench.expected(1e9, -15), 0.0005);
   EXPECT_EQ(ask(b46, "SOUR:POW?"), "");
 }
 
@@ -121,9 +121,9 @@ TEST_F(AnalyzerTest, AdjacentChannelPowerResult) {
   double ch = 0, lo = 0, up = 0;
   char s1 = 0, s2 = 0;
   ASSERT_EQ(std::sscanf(r.c_str(), "%lf%c%lf%c%lf", &ch, &s1, &lo, &s2, &up), 5) << r;
-  EXPECT_NEAR(ch, -10, 0.005);
-  EXPECT_NEAR(lo, bench.floorDbm() + 10, 0.005);
-  EXPECT_NEAR(up, bench.floorDbm() + 10, 0.005);
+  EXPECT_NEAR(ch, -10, 0.0005);
+  EXPECT_NEAR(lo, bench.floorDbm() + 10, 0.0005);
+  EXPECT_NEAR(up, bench.floorDbm() + 10, 0.0005);
   EXPECT_LT(r.size(), 128u);
   EXPECT_TRUE(sim::unknownCommands(&a).empty()) << sim::unknownCommands(&a)[0];
 }
@@ -140,7 +140,7 @@ TEST_F(AnalyzerTest, CompactReceiverAnswersMarkerWordNumberAndLevel) {
     char sep = 0;
     double lvl = 0;
     ASSERT_EQ(std::sscanf(r.c_str(), "%15s%f%c%lf", word, &f, &sep, &lvl), 4) << r;
-    EXPECT_NEAR(lvl, expected(), 0.005) << t;
+    EXPECT_NEAR(lvl, expected(), 0.0005) << t;
     EXPECT_TRUE(sim::unknownCommands(&a).empty()) << t;
   }
 }
@@ -172,11 +172,11 @@ TEST_P(LegacyReceiver, ReadsBackItsOwnValues) {
   }
   ask(a, c.spe);
   ask(a, "FR 1030000000.000000;*WAI");
-  EXPECT_NEAR(num(ask(a, "LE?;*WAI")), expected(), 0.005);
+  EXPECT_NEAR(num(ask(a, "LE?;*WAI")), expected(), 0.0005);
   std::string dbuv = c.spe;
   dbuv.replace(dbuv.find("ON"), 2, "OFF");
   ask(a, dbuv);
-  EXPECT_NEAR(num(ask(a, "LE?;*WAI")), expected() + 107, 0.005);
+  EXPECT_NEAR(num(ask(a, "LE?;*WAI")), expected() + 107, 0.0005);
   ask(a, "FR 1000000000.0H");
   EXPECT_TRUE(sim::unknownCommands(&a).empty()) << c.type << ": " << sim::unknownCommands(&a)[0];
   if (!c.full) {
@@ -212,7 +212,7 @@ TEST_F(AnalyzerTest, Ka60CompletesItsSweepInTheStatusByte) {
   double f = 0, lvl = 0;
   ASSERT_EQ(std::sscanf(r.c_str(), "%lf,%lf", &f, &lvl), 2) << r;
   EXPECT_DOUBLE_EQ(f, 1030e6);
-  EXPECT_NEAR(lvl, expected(), 0.005);
+  EXPECT_NEAR(lvl, expected(), 0.0005);
   EXPECT_EQ(r.find(' '), std::string::npos);  // read with "%s": no blank in it
   EXPECT_TRUE(sim::unknownCommands(&a).empty()) << sim::unknownCommands(&a)[0];
 }
@@ -228,7 +228,7 @@ TEST_F(AnalyzerTest, Kt2AsAnalyzerRoutesAndReads) {
   char sep = 0;
   double lvl = 0;
   ASSERT_EQ(std::sscanf(r.c_str(), "%d%c%lf", &rel, &sep, &lvl), 3) << r;
-  EXPECT_NEAR(lvl, expected(), 0.005);
+  EXPECT_NEAR(lvl, expected(), 0.0005);
   ask(a, "ROUT:GPRF:MEAS:SCEN:SAL RF3C, RX1");  // wrong path for the connector
   EXPECT_EQ(sim::unknownCommands(&a).size(), 1u);
 }

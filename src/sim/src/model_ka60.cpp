@@ -58,7 +58,7 @@ class Ka60 : public AnaModel {
       return a == "ON" || a == "OFF";
     } else if (h == "PS") {
     } else if (h == "MFL?") {
-      out.push_back(fixed(tunedHz_, 1) + "," + fixed(reading(), 2));
+      out.push_back(fixed(tunedHz_, 1) + "," + fixed(reading(), 3));
     } else {
       return false;
     }

@@ -100,7 +100,7 @@ class Kt2 : public GenModel {
       if (!parseNumber(u.args, v)) return false;
       measHz_ = v;
     } else if (h == "READ:GPRF:MEAS:POW:RMS:CURR?") {
-      out.push_back("0," + fixed(bench_.powerAt(measHz_, rbwHz_), 2));
+      out.push_back("0," + fixed(bench_.powerAt(measHz_, rbwHz_), 3));
     } else {
       return false;
     }

@@ -44,7 +44,7 @@ class CompactRcv : public AnaModel {
     if (h == "REFE") return a == "E" || a == "I";
     if (h == "MA:PE") return true;
     if (h == "MA?") {
-      out.push_back("MA " + fixed(tunedHz_, 1) + "," + fixed(reading(), 2));
+      out.push_back("MA " + fixed(tunedHz_, 1) + "," + fixed(reading(), 3));
       return true;
     }
     return false;
@@ -80,7 +80,7 @@ class LegacyRcv : public AnaModel {
       return true;
     }
     if (h == "LE?") {
-      out.push_back(fixed(reading(), 2));
+      out.push_back(fixed(reading(), 3));
       return true;
     }
     if (!full) return false;

@@ -87,7 +87,7 @@ class ScpiAna : public AnaModel {
     if (h == "CALC:MARK:X") return parseNumber(a, markerX_);
     if (h == "CALC:MARK:MAX") return true;
     if (h == "CALC:MARK:Y?" || h == "CALC:MARK:FUNC:SUMM:RMS:RES?") {
-      out.push_back(fixed(reading(), 2));
+      out.push_back(fixed(reading(), 3));
       return true;
     }
     // tracking generator
@@ -124,7 +124,7 @@ class ScpiAna : public AnaModel {
       double lo = bench_.powerAt(tunedHz_ - acpSpacingHz_, acpBwHz_);
       double up = bench_.powerAt(tunedHz_ + acpSpacingHz_, acpBwHz_);
       if (acpRel_) lo -= ch, up -= ch;
-      out.push_back(fixed(ch, 2) + "," + fixed(lo, 2) + "," + fixed(up, 2));
+      out.push_back(fixed(ch, 3) + "," + fixed(lo, 3) + "," + fixed(up, 3));
       return true;
     }
     return false;
