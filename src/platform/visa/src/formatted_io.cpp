@@ -241,6 +241,7 @@ bool scanReal(Input& in, std::size_t width, double& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) return false;
   double v = 0;
   const char* first = s.data() + i;
   const auto res = std::from_chars(first, s.data() + s.size(), v, std::chars_format::general);

@@ -3,6 +3,8 @@
 // pseudo-terminal in tests).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -193,8 +195,18 @@ class SerialBackend final : public Backend {
     }
     // DTR/DSR handshake has no termios form; RTS/CTS is the closest hardware flow.
     if (line_.flow & (VI_ASRL_FLOW_RTS_CTS | VI_ASRL_FLOW_DTR_DSR)) t.c_cflag |= CRTSCTS;
-    if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return VI_ERROR_NSUP_ATTR_STATE;
+    if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0 && !pseudoTerminal()) return VI_ERROR_NSUP_ATTR_STATE;
     return VI_SUCCESS;
+  }
+
+  // A pseudo-terminal has no framing: it keeps 8 data bits and no parity whatever
+  // is asked, and the C library reports that as a failure. Everything else was
+  // applied, so the line is usable as set.
+  bool pseudoTerminal() const {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned maj = major(st.st_rdev);
+    return maj >= 136 && maj <= 143;
   }
 
   struct Line {

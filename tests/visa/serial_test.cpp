@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "visa/visa.h"
+
+using namespace visa;
+
+namespace {
+
+// A pseudo-terminal standing in for COM3: the session opens the slave side, the
+// test plays the instrument on the master side.
+class SerialSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    slavePath = name;
+    ::setenv("TQVISA_ASRL3", name, 1);
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, "ASRL3::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  }
+  void TearDown() override {
+    viClose(rm);
+    ::close(slave);
+    ::close(master);
+    ::unsetenv("TQVISA_ASRL3");
+  }
+  std::string readMaster(std::size_t want) {
+    std::string got;
+    while (got.size() < want) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 2000) <= 0) break;
+      char c[256];
+      const ssize_t n = ::read(master, c, sizeof c);
+      if (n <= 0) break;
+      got.append(c, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  termios lineSettings() {
+    termios t{};
+    ::tcgetattr(slave, &t);
+    return t;
+  }
+  int master = -1, slave = -1;
+  std::string slavePath;
+  ViSession rm = 0, vi = 0;
+};
+
+TEST_F(SerialSession, AttributeChainIsAppliedToTheLine) {
+  struct Step {
+    ViAttr attr;
+    ViAttrState value;
+  };
+  const Step chain[] = {
+      {VI_ATTR_MAX_QUEUE_LENGTH, 50}, {VI_ATTR_SEND_END_EN, 1},     {VI_ATTR_TMO_VALUE, 6000},
+      {VI_ATTR_TERMCHAR, 0x0A},       {VI_ATTR_TERMCHAR_EN, 0},     {VI_ATTR_IO_PROT, 1},
+      {VI_ATTR_SUPPRESS_END_EN, 0},   {VI_ATTR_ASRL_BAUD, 19200},   {VI_ATTR_ASRL_DATA_BITS, 7},
+      {VI_ATTR_ASRL_PARITY, VI_ASRL_PAR_EVEN}, {VI_ATTR_ASRL_STOP_BITS, VI_ASRL_STOP_TWO},
+      {VI_ATTR_ASRL_FLOW_CNTRL, VI_ASRL_FLOW_RTS_CTS}, {VI_ATTR_ASRL_END_IN, VI_ASRL_END_TERMCHAR},
+      {VI_ATTR_ASRL_END_OUT, VI_ASRL_END_NONE}, {VI_ATTR_ASRL_XON_CHAR, 0x11},
+      {VI_ATTR_ASRL_XOFF_CHAR, 0x13}};
+  for (const Step& s : chain)
+    EXPECT_EQ(viSetAttribute(vi, s.attr, s.value), VI_SUCCESS) << std::hex << s.attr;
+  // A pseudo-terminal keeps 8 data bits without parity; speed, stop bits and
+  // handshake reach the line.
+  const termios t = lineSettings();
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B19200));
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  EXPECT_TRUE(t.c_cflag & CRTSCTS);
+  ViUInt16 bits = 0;
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_DATA_BITS, &bits), VI_SUCCESS);
+  EXPECT_EQ(bits, 7);
+  ViUInt32 baud = 0;
+  ViUInt16 parity = 99;
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_BAUD, &baud), VI_SUCCESS);
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_PARITY, &parity), VI_SUCCESS);
+  EXPECT_EQ(baud, 19200u);
+  EXPECT_EQ(parity, VI_ASRL_PAR_EVEN);
+
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_FLOW_CNTRL, VI_ASRL_FLOW_XON_XOFF), VI_SUCCESS);
+  const termios x = lineSettings();
+  EXPECT_TRUE(x.c_iflag & IXON);
+  EXPECT_EQ(x.c_cc[VSTART], 0x11);
+  EXPECT_EQ(x.c_cc[VSTOP], 0x13);
+}
+
+TEST_F(SerialSession, BadLineValuesAreRefusedAndChangeNothing) {
+  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_BAUD, 12345), VI_ERROR_NSUP_ATTR_STATE);
+  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_DATA_BITS, 9), VI_ERROR_NSUP_ATTR_STATE);
+  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_STOP_BITS, 3), VI_ERROR_NSUP_ATTR_STATE);
+  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_PARITY, 7), VI_ERROR_NSUP_ATTR_STATE);
+  ViUInt32 baud = 0;
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_BAUD, &baud), VI_SUCCESS);
+  EXPECT_EQ(baud, 9600u);
+  const termios t = lineSettings();
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));
+}
+
+TEST_F(SerialSession, WriteSendsNoLineFeedOfItsOwnAndReadEndsAtTermChar) {
+  ASSERT_EQ(viPrintf(vi, "*IDN?\n"), VI_SUCCESS);
+  EXPECT_EQ(readMaster(6), "*IDN?\n");
+  ASSERT_EQ(viPrintf(vi, "W3"), VI_SUCCESS);
+  EXPECT_EQ(readMaster(2), "W3");
+  ASSERT_EQ(::write(master, "KM68,1.0\nNEXT\n", 14), 14);
+  char a[101], b[101];
+  ASSERT_EQ(viScanf(vi, "%100c", a), VI_SUCCESS);
+  ASSERT_EQ(viScanf(vi, "%100c", b), VI_SUCCESS);
+  EXPECT_STREQ(a, "KM68,1.0\n");
+  EXPECT_STREQ(b, "NEXT\n");
+}
+
+TEST_F(SerialSession, TimeOutWithoutReply) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+  double v = 0;
+  EXPECT_EQ(viScanf(vi, "%lf", &v), VI_ERROR_TMO);
+}
+
+TEST_F(SerialSession, SerialAttributesBelongToSerialSessionsOnly) {
+  EXPECT_EQ(viGpibControlREN(vi, VI_GPIB_REN_ADDRESS_GTL), VI_ERROR_NSUP_OPER);
+  ViUInt16 intf = 0;
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_INTF_TYPE, &intf), VI_SUCCESS);
+  EXPECT_EQ(intf, VI_INTF_ASRL);
+}
+
+TEST(SerialOpen, MissingPortIsNotFound) {
+  ::setenv("TQVISA_ASRL9", "/dev/no-such-tty-tq", 1);
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  EXPECT_EQ(viOpen(rm, "ASRL9::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
+  viClose(rm);
+  ::unsetenv("TQVISA_ASRL9");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "loopback_server.h"
+#include "visa/visa.h"
+
+using namespace visa;
+
+namespace {
+
+bool instrument(const std::string& line, int fd) {
+  if (line == "*IDN?") sendAll(fd, "TQ,SOCKET,1,1.0\n");
+  if (line == "TWO?") sendAll(fd, "first\nsecond\n");
+  if (line == "PARTIAL?") sendAll(fd, "no line end");
+  if (line == "*STB?") sendAll(fd, "96\n");
+  if (line == "BYE") return false;
+  return true;
+}
+
+class SocketSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, server.resource().c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  }
+  void TearDown() override { viClose(rm); }
+  LoopbackServer server{instrument};
+  ViSession rm = 0, vi = 0;
+};
+
+TEST_F(SocketSession, QueryRoundTrip) {
+  char idn[101];
+  ASSERT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_SUCCESS);
+  EXPECT_STREQ(idn, "TQ,SOCKET,1,1.0\n");
+}
+
+TEST_F(SocketSession, ReadsEndAtTheTermCharAndKeepTheRest) {
+  ASSERT_EQ(viPrintf(vi, "TWO?\n"), VI_SUCCESS);
+  char a[20], b[20];
+  ASSERT_EQ(viScanf(vi, "%19c", a), VI_SUCCESS);
+  ASSERT_EQ(viScanf(vi, "%19c", b), VI_SUCCESS);
+  EXPECT_STREQ(a, "first\n");
+  EXPECT_STREQ(b, "second\n");
+}
+
+TEST_F(SocketSession, TimeOutWhenNoReplyComes) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+  ASSERT_EQ(viPrintf(vi, "SILENT\n"), VI_SUCCESS);
+  char buf[20];
+  EXPECT_EQ(viScanf(vi, "%19c", buf), VI_ERROR_TMO);
+  // A reply without its end also times out.
+  ASSERT_EQ(viPrintf(vi, "PARTIAL?\n"), VI_SUCCESS);
+  ViByte raw[64];
+  ViUInt32 n = 0;
+  EXPECT_EQ(viRead(vi, raw, sizeof raw, &n), VI_ERROR_TMO);
+  EXPECT_EQ(n, 11u);
+}
+
+TEST_F(SocketSession, LostConnectionIsReported) {
+  ASSERT_EQ(viPrintf(vi, "BYE\n"), VI_SUCCESS);
+  char buf[20];
+  EXPECT_EQ(viScanf(vi, "%19c", buf), VI_ERROR_CONN_LOST);
+  EXPECT_EQ(viPrintf(vi, "*IDN?\n"), VI_ERROR_CONN_LOST);
+}
+
+TEST_F(SocketSession, StatusByteNeedsTheStringProtocol) {
+  ViUInt16 stb = 0;
+  EXPECT_EQ(viReadSTB(vi, &stb), VI_ERROR_NSUP_OPER);
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_IO_PROT, VI_PROT_4882_STRS), VI_SUCCESS);
+  EXPECT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+  EXPECT_EQ(stb, 96);
+  EXPECT_EQ(viGpibControlREN(vi, VI_GPIB_REN_ADDRESS_GTL), VI_ERROR_NSUP_OPER);
+}
+
+TEST(SocketOpen, NobodyListeningIsNotFound) {
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  unsigned freePort = 0;
+  { LoopbackServer s([](const std::string&, int) { return true; }); freePort = s.port(); }
+  const std::string name = "TCPIP::127.0.0.1::" + std::to_string(freePort) + "::SOCKET";
+  EXPECT_EQ(viOpen(rm, name.c_str(), VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(vi, VI_NULL);
+  EXPECT_EQ(viOpen(rm, "TCPIP::no-such-host.invalid::5025::SOCKET", VI_NO_LOCK, 0, &vi),
+            VI_ERROR_RSRC_NFOUND);
+  viClose(rm);
+}
+
+}  // namespace

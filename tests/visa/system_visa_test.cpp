@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "visa/visa.h"
+
+using namespace visa;
+
+namespace {
+
+class SystemVisa : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("TQVISA_LIBRARY", STANDIN_VISA_PATH, 1); }
+  void TearDown() override { ::setenv("TQVISA_LIBRARY", "none", 1); }
+  template <typename T>
+  T hook(const char* name) {
+    void* lib = ::dlopen(STANDIN_VISA_PATH, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(lib, nullptr);
+    T fn = lib ? reinterpret_cast<T>(::dlsym(lib, name)) : nullptr;
+    if (lib) ::dlclose(lib);
+    return fn;
+  }
+};
+
+TEST_F(SystemVisa, EverySessionGoesThroughTheSystemLibrary) {
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  // TQIB is spoken only by a system library: it opens here.
+  ASSERT_EQ(viOpen(rm, "TQIB::10.0.0.9::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  EXPECT_EQ(viSetAttribute(vi, TQIB_ATTR_LOCAL, 0), VI_SUCCESS);
+  EXPECT_EQ(hook<int (*)()>("standin_local_attr_count")(), 1);
+
+  // Formatted I/O on top of the library's viWrite/viRead (a reply in pieces).
+  char idn[101];
+  ASSERT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_SUCCESS);
+  EXPECT_STREQ(idn, "STANDIN,VISA,0,1\n");
+  EXPECT_STREQ(hook<const char* (*)()>("standin_last_write")(), "*IDN?\n");
+
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 10000), VI_SUCCESS);
+  ViUInt32 tmo = 0;
+  ASSERT_EQ(viGetAttribute(vi, VI_ATTR_TMO_VALUE, &tmo), VI_SUCCESS);
+  EXPECT_EQ(tmo, 10000u);
+  ViSession rmOf = 0;
+  ASSERT_EQ(viGetAttribute(vi, VI_ATTR_RM_SESSION, &rmOf), VI_SUCCESS);
+  EXPECT_EQ(rmOf, rm);
+  void* user = reinterpret_cast<void*>(7);
+  ASSERT_EQ(viGetAttribute(vi, VI_ATTR_USER_DATA, &user), VI_SUCCESS);
+  EXPECT_EQ(user, nullptr);
+  ViUInt16 stb = 0;
+  ASSERT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+  EXPECT_EQ(stb, 0x42);
+  ASSERT_EQ(viGpibControlREN(vi, VI_GPIB_REN_ADDRESS_GTL), VI_SUCCESS);
+  EXPECT_EQ(hook<int (*)()>("standin_last_ren")(), VI_GPIB_REN_ADDRESS_GTL);
+  EXPECT_EQ(viSetBuf(vi, VI_READ_BUF | VI_WRITE_BUF, 4000), VI_SUCCESS);
+  EXPECT_EQ(viClear(vi), VI_SUCCESS);
+  char desc[256];
+  EXPECT_EQ(viStatusDesc(vi, VI_ERROR_TMO, desc), VI_SUCCESS);
+  EXPECT_STREQ(desc, "standin status -1073807339");
+  EXPECT_EQ(viOpen(rm, "NOPE::1::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(viClose(rm), VI_SUCCESS);
+}
+
+TEST_F(SystemVisa, TheLibrarysOwnCallsReachItself) {
+  ViSession rm = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  auto internalOpen = hook<int (*)()>("standin_internal_open");
+  ASSERT_NE(internalOpen, nullptr);
+  EXPECT_EQ(internalOpen(), 1);
+  // Our own operations are not C symbols a loaded library could bind to.
+  EXPECT_EQ(::dlsym(RTLD_DEFAULT, "viOpen"), nullptr);
+  EXPECT_EQ(::dlsym(RTLD_DEFAULT, "viPrintf"), nullptr);
+  viClose(rm);
+}
+
+TEST(SystemVisaMissing, EveryCallReportsTheMissingLibrary) {
+  ::setenv("TQVISA_LIBRARY", "/no/such/dir/libvisa.so", 1);
+  ViSession rm = 77, vi = 0;
+  EXPECT_EQ(viOpenDefaultRM(&rm), VI_ERROR_LIBRARY_NFOUND);
+  EXPECT_EQ(rm, VI_NULL);
+  EXPECT_EQ(viOpen(rm, "GPIB0::1::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_LIBRARY_NFOUND);
+  EXPECT_EQ(viPrintf(vi, "*RST\n"), VI_ERROR_LIBRARY_NFOUND);
+  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 1), VI_ERROR_LIBRARY_NFOUND);
+  EXPECT_EQ(viClose(vi), VI_ERROR_LIBRARY_NFOUND);
+  // The status keeps every bit the application tests for.
+  EXPECT_EQ(static_cast<ViUInt32>(VI_ERROR_LIBRARY_NFOUND) & 0xBFFF009Eu, 0xBFFF009Eu);
+  ::setenv("TQVISA_LIBRARY", "none", 1);
+  EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  viClose(rm);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "visa/visa.h"
+#include "vxi11_test_server.h"
+
+using namespace visa;
+
+namespace {
+
+class Vxi11Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    ::setenv("TQVISA_PMAP_PORT", std::to_string(server.portmapperPort()).c_str(), 1);
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, "TCPIP::127.0.0.1::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  }
+  void TearDown() override {
+    viClose(rm);
+    ::unsetenv("TQVISA_PMAP_PORT");
+  }
+  tqtest::Vxi11TestServer server;
+  ViSession rm = 0, vi = 0;
+};
+
+TEST_F(Vxi11Session, IdentifyResetStatusLocalClose) {
+  EXPECT_EQ(server.links(), 1);
+  char idn[101];
+  ASSERT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_SUCCESS);
+  EXPECT_STREQ(idn, "TQ,VXITEST,1,1.0\n");
+  ASSERT_EQ(viPrintf(vi, "*RST\n"), VI_SUCCESS);
+  ASSERT_EQ(viPrintf(vi, "SETSTB 80\n"), VI_SUCCESS);
+  ViUInt16 stb = 0;
+  ASSERT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+  EXPECT_EQ(stb, 80);
+  ASSERT_EQ(viPrintf(vi, "&GTL\n"), VI_SUCCESS);
+  ASSERT_EQ(viGpibControlREN(vi, VI_GPIB_REN_ADDRESS_GTL), VI_SUCCESS);
+  EXPECT_EQ(server.localCalls(), 1);
+  ASSERT_EQ(viClear(vi), VI_SUCCESS);
+  EXPECT_EQ(server.clearCalls(), 1);
+  const std::vector<std::string> expected = {"*IDN?\n", "*RST\n", "SETSTB 80\n", "&GTL\n"};
+  EXPECT_EQ(server.messages(), expected);
+  ASSERT_EQ(viClose(vi), VI_SUCCESS);
+  EXPECT_EQ(server.links(), 0);
+}
+
+TEST_F(Vxi11Session, LongReplyIsCutToItsDestination) {
+  char buf[102];
+  std::memset(buf, '#', sizeof buf);
+  ASSERT_EQ(viQueryf(vi, "BIG?\n", "%100c", buf), VI_SUCCESS);
+  EXPECT_EQ(std::strlen(buf), 100u);
+  EXPECT_EQ(buf[101], '#');
+  // The rest of that reply is gone; the next query gets its own reply.
+  char idn[101];
+  ASSERT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_SUCCESS);
+  EXPECT_STREQ(idn, "TQ,VXITEST,1,1.0\n");
+}
+
+TEST_F(Vxi11Session, LongWritesAreSplitAndArriveWhole) {
+  const std::string text(5000, 'q');
+  ASSERT_EQ(viPrintf(vi, "ECHO %s\n", text.c_str()), VI_SUCCESS);
+  EXPECT_EQ(server.messages().back(), "ECHO " + text + "\n");
+  ViByte raw[64];
+  ViUInt32 n = 0;
+  EXPECT_EQ(viRead(vi, raw, sizeof raw, &n), VI_SUCCESS_MAX_CNT);
+  EXPECT_EQ(n, 64u);
+}
+
+TEST_F(Vxi11Session, TermCharEndsAReadWhenEnabled) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  ASSERT_EQ(viPrintf(vi, "LINES?\n"), VI_SUCCESS);
+  ViByte raw[16];
+  ViUInt32 n = 0;
+  EXPECT_EQ(viRead(vi, raw, sizeof raw, &n), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), n), "A\n");
+  EXPECT_EQ(viRead(vi, raw, sizeof raw, &n), VI_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), n), "B\n");
+}
+
+TEST_F(Vxi11Session, NoReplyTimesOut) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
+  double v = 0;
+  EXPECT_EQ(viQueryf(vi, "SILENT\n", "%lf", &v), VI_ERROR_TMO);
+}
+
+TEST_F(Vxi11Session, StoppedServerGivesConnectionLost) {
+  server.stop();
+  char idn[101];
+  EXPECT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_ERROR_CONN_LOST);
+  EXPECT_EQ(viPrintf(vi, "*RST\n"), VI_ERROR_CONN_LOST);
+  EXPECT_EQ(viClose(vi), VI_SUCCESS);
+}
+
+TEST_F(Vxi11Session, UnknownDeviceNameIsNotFound) {
+  ViSession other = 0;
+  EXPECT_EQ(viOpen(rm, "TCPIP::127.0.0.1::inst7::INSTR", VI_NO_LOCK, 0, &other), VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(other, VI_NULL);
+}
+
+TEST(Vxi11Open, NoPortmapperIsNotFound) {
+  unsigned port = 0;
+  {
+    tqtest::Vxi11TestServer s;
+    port = s.portmapperPort();
+  }
+  ::setenv("TQVISA_PMAP_PORT", std::to_string(port).c_str(), 1);
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  EXPECT_EQ(viOpen(rm, "TCPIP::127.0.0.1::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
+  viClose(rm);
+  ::unsetenv("TQVISA_PMAP_PORT");
+}
+
+}  // namespace
