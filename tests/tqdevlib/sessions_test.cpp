@@ -573,3 +573,61 @@ TEST_F(Sessions, ExtOscTripleSendsAllThreeWhateverTheirStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every type code opens with the variant its table row names: the access mode of
+// the open (4 with configuration, 0 plain), the KT1 opening, a driver library, or
+// nothing at all.
+TEST_F(Sessions, OpeningVariantOfEveryType) {
+  const std::vector<int> config = {3,  4,  5,  6,  8,  15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                   25, 31, 34, 38, 40, 44, 45, 49, 50, 54, 60};
+  const std::vector<int> plain = {2,  7,  9,  10, 11, 12, 13, 14, 26, 27, 30, 32, 33, 35, 36, 37, 39, 41, 42,
+                                  43, 46, 47, 48, 51, 52, 53, 55, 56, 57, 58, 59, 63, 65, 66, 67, 68, 69};
+  const std::vector<int> none = {0, 29, 70};
+  const std::vector<int> driver = {28, 61, 62, 64};
+  EXPECT_EQ(config.size() + plain.size() + none.size() + driver.size() + 1, 71u);  // + KT1
+  tqDll_Forget(DrvFamily::Kg28);
+  tqDll_Forget(DrvFamily::Ka61);
+  tqDll_Forget(DrvFamily::Km64);
+  for (int typ = 0; typ <= 70; ++typ) {
+    rec::clearLog();
+    DevRec d = rec(typ, IFT_GPIB0);
+    rec::pushReply("1\n");
+    rec::pushReply("\"RF_NSig\"\n");
+    const int st = tqDev_Init(d);
+    const Lines log = rec::log();
+    auto in = [typ](const std::vector<int>& v) { return std::find(v.begin(), v.end(), typ) != v.end(); };
+    if (in(config)) {
+      ASSERT_GE(log.size(), 2u) << typ;
+      EXPECT_EQ(log[1], "OPEN GPIB0::7::INSTR 4 0") << typ;
+    } else if (in(plain)) {
+      ASSERT_GE(log.size(), 2u) << typ;
+      EXPECT_EQ(log[1], "OPEN GPIB0::7::INSTR 0 0") << typ;
+    } else if (in(none)) {
+      EXPECT_EQ(st, 0) << typ;
+      EXPECT_TRUE(log.empty()) << typ;
+    } else if (in(driver)) {
+      EXPECT_EQ(st, kDrvNoEntry) << typ;
+      EXPECT_TRUE(log.empty()) << typ;
+    } else {
+      EXPECT_EQ(typ, 1);
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[1], "OPEN GPIB0::7::INSTR 0 0");
+      EXPECT_EQ(d.Rsc.view(), "GPIB0::7::1::INSTR");
+    }
+  }
+}
+
+// Every VISA type closes with the same chain.
+TEST_F(Sessions, CloseChainOfEveryVisaType) {
+  for (int typ = 1; typ <= 70; ++typ) {
+    if (typ == 28 || typ == 29 || typ == 61 || typ == 62 || typ == 64) continue;
+    DevRec d = rec(typ, IFT_GPIB0);
+    d.Ses = openRecorded();
+    EXPECT_EQ(tqDev_Close(d), 0) << typ;
+    EXPECT_EQ(rec::log(), Lines({"GET VI_ATTR_RM_SESSION", "GET VI_ATTR_USER_DATA", "CLOSE", "CLOSE RM"})) << typ;
+  }
+}
+
+}  // namespace
