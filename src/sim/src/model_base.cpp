@@ -3,6 +3,7 @@
 #include "sim/model_base.h"
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -66,7 +67,7 @@ bool parseNumber(std::string_view text, double& out) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double v = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc()) return false;
+  if (ec != std::errc() || !std::isfinite(v)) return false;
   std::string rest = upper(trim(std::string_view(p, static_cast<std::size_t>(text.data() + text.size() - p))));
   if (rest.rfind("GHZ", 0) == 0) v *= 1e9;
   else if (rest.rfind("MHZ", 0) == 0) v *= 1e6;

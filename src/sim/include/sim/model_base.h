@@ -24,7 +24,7 @@ struct Unit {
 
 // Locale-independent number I/O for replies and arguments.
 // Parses the leading number of text (units such as "dBm", "Hz", "MHz", "H" after it
-// are scaled: kHz 1e3, MHz 1e6, GHz 1e9; others ignored). False when no number.
+// are scaled: kHz 1e3, MHz 1e6, GHz 1e9; others ignored). False when no finite number.
 bool parseNumber(std::string_view text, double& out);
 std::string fixed(double v, int decimals);  // "%.<decimals>f" in the C locale
 
