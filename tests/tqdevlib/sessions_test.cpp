@@ -131,7 +131,7 @@ TEST_F(Sessions, IdentificationIsCutAt100Characters) {
   DevRec d = rec(3, IFT_GPIB0);
   d.Tst = 1;
   rec::pushReply(std::string(250, 'x') + "\n");
-  tqDev_Init(d);
+  EXPECT_EQ(tqDev_Init(d), 0);
   EXPECT_EQ(d.Msg.view(), std::string(100, 'x'));
 }
 
