@@ -15,8 +15,14 @@
 //   "STB"                             viReadSTB
 //   "REN <mode>"                      viGpibControlREN
 //   "CLEAR"                           viClear
+//   "FLUSH <mask>"                    viFlush
 // Attribute names are the VI_ATTR_* names; an unknown attribute is written as
 // hexadecimal "0x3FFC0002".
+// viOpen succeeds for any well-formed resource name (each session gets its own
+// nonzero handle); a malformed one is logged and refused with
+// VI_ERROR_INV_RSRC_NAME. Recording sessions accept every attribute. A raw viRead
+// shorter than its reply returns VI_SUCCESS_MAX_CNT and keeps the rest for the
+// next read; a formatted read drops the rest of its reply.
 #pragma once
 
 #include <string>
@@ -44,7 +50,10 @@ void pushReply(std::string bytes);
 // Status bytes served to viReadSTB in order; when none are left, 0 is returned.
 void pushStb(ViUInt16 stb);
 // The next call whose log line starts with prefix returns status (and does not
-// do its work); count times, then the call behaves normally again.
+// do its work); count times, then the call behaves normally again. The line is
+// logged all the same. A warning status (positive) lets the call do its work and
+// is returned instead of VI_SUCCESS (e.g. an "OPEN" that returns
+// VI_WARN_CONFIG_NLOADED still opens the session).
 void failOn(std::string prefix, ViStatus status, int count = 1);
 
 }  // namespace visa::rec

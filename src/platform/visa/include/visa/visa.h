@@ -127,7 +127,7 @@ inline constexpr ViAttr VI_ATTR_GPIB_PRIMARY_ADDR = 0x3FFF0172u;
 inline constexpr ViAttr VI_ATTR_GPIB_SECONDARY_ADDR = 0x3FFF0173u;
 inline constexpr ViAttr VI_ATTR_INTF_NUM = 0x3FFF0176u;
 // Vendor-specific attribute of the TQIB LAN protocol that releases the instrument
-// to local control.
+// to local control (passed on to the system VISA library or the simulator).
 inline constexpr ViAttr TQIB_ATTR_LOCAL = 0x3FFC0002u;
 
 // ---- attribute values and operation arguments ----
@@ -190,15 +190,44 @@ ViStatus viReadSTB(ViSession vi, ViUInt16* status);
 ViStatus viGpibControlREN(ViSession vi, ViUInt16 mode);
 ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[256]);
 
-// Formatted I/O. Supported conversions: %s %d %ld %lf %0.Nlf %e %le %Nc, literal
-// text, and sequences of them. Every text read is bounded by its destination:
-//   %Nc   reads N bytes into a buffer of N+1 (terminated);
-//   %Ns   reads at most N characters into a buffer of N+1;
+// Formatted I/O. Supported conversions: %s %d %ld %lf %0.Nlf %e %le %g %x %Nc,
+// literal text, and sequences of them. A write formats one message and sends it
+// as it stands (a "\n" in the format is sent, nothing is appended), numbers
+// always with '.' as decimal point. A read gathers one message (until END, the
+// termination character when enabled, or the time-out), scans it, and drops
+// whatever of it the format did not use. Every text read is bounded by its
+// destination:
+//   %Nc   reads up to N bytes (fewer when the message ends first), every byte
+//         kept, a trailing line feed too, into a buffer of N+1 (terminated);
+//         a bare %c stores one byte and no terminator, as in C;
+//   %Ns   reads one word of at most N characters into a buffer of N+1; the rest
+//         of a longer word is dropped;
 //   %#s   (VISA form) takes a ViUInt32* holding the buffer size, then the buffer;
 //         at most size-1 characters are stored, and the count is written back;
 //   %#c   likewise for raw characters.
 // A plain %s in a read is refused with VI_ERROR_INV_FMT: its destination size is
-// unknown. Writes support %s %d %ld %lf %0.Nlf %e %x and literal text.
+// unknown; so "%s%lf" is written "%49s%lf". Numbers: %d %ld %hd %x read integers
+// (int*, long*, short*), %lf %le %lg read double*, %f %e %g read float*.
+// A conversion or literal that does not match the reply returns VI_ERROR_INV_FMT
+// and leaves the destination as it was: callers rely on a failed parse being
+// nonzero. A read that gets no message returns VI_ERROR_TMO (or
+// VI_ERROR_CONN_LOST). viQueryf writes, then reads, with one argument list.
+//
+// Where sessions go, chosen when the resource manager opens:
+//   - the recording session (recording.h) while it is on;
+//   - the simulator when TQVISA_SIM is set (VI_ERROR_RSRC_NFOUND when no
+//     simulator registered itself, see backend.h);
+//   - the system VISA library: TQVISA_LIBRARY=<path>, or "libvisa.so" when
+//     present; TQVISA_LIBRARY=none skips it. When the library that
+//     TQVISA_LIBRARY names cannot be loaded, every call returns
+//     VI_ERROR_LIBRARY_NFOUND;
+//   - otherwise the built-in backends: VXI-11 (portmapper on port 111, or
+//     TQVISA_PMAP_PORT), raw TCP sockets, serial lines (ASRLn is /dev/ttyS(n-1)
+//     or the device TQVISA_ASRL<n> names), GPIB through linux-gpib's library
+//     (libgpib.so.0 or TQVISA_GPIB_LIBRARY; VI_ERROR_LIBRARY_NFOUND without it).
+//     TQIB resources need a system VISA library: VI_ERROR_NSUP_MECH.
+// Unreachable resources give VI_ERROR_RSRC_NFOUND within the open's time-out
+// (2 s when 0 is given).
 ViStatus viPrintf(ViSession vi, ViConstString fmt, ...) __attribute__((format(printf, 2, 3)));
 ViStatus viVPrintf(ViSession vi, ViConstString fmt, va_list args);
 ViStatus viScanf(ViSession vi, ViConstString fmt, ...);

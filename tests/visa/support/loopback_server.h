@@ -1,4 +1,4 @@
-// A tiny TCP server on 127.0.0.1 for socket-session tests: it answers each line
+// A tiny TCP server on 127.0.0.1 for socket-session tests and the benchmark: it answers each line
 // received by a scripted action.
 #pragma once
 
