@@ -33,11 +33,19 @@ NumericBox::NumericBox(QWidget* parent) : QDoubleSpinBox(parent) {
     setKeyboardTracking(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     setAccelerated(false);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { edited_ = true; });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        edited_ = true;
+        typed_ = t;
+    });
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
         if (!edited_) return;
         edited_ = false;
-        if (onUserValue) onUserValue(valueFromText(lineEdit()->text()));
+        // The typed text, not the reformatted one: digits beyond the shown
+        // precision are kept.
+        bool ok = false;
+        double v = typed_.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v)) v = value();
+        if (onUserValue) onUserValue(v);
     });
 }
 

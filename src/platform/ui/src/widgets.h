@@ -40,6 +40,7 @@ public:
 
 private:
     bool edited_ = false;
+    QString typed_;
 };
 
 // Two-state switch drawn as a slide; horizontal or vertical.

@@ -1,0 +1,164 @@
+// The graph: plot handles, deletion, scaling read back, log mapping, active Y axis.
+#include "ui_fixture.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cmath>
+
+class GraphTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        p = panel(0, "R", 29, 19, 470, 650);
+        g = NewCtrl(p, CTRL_GRAPH, "", 28, 122);
+        SetCtrlAttribute(p, g, ATTR_WIDTH, 518);
+        SetCtrlAttribute(p, g, ATTR_HEIGHT, 375);
+    }
+    int p = 0, g = 0;
+};
+
+TEST_F(GraphTest, HandlesIncreaseAndDeletionIsQuietForGoneHandles) {
+    int h1 = PlotPoint(p, g, 1, 1, VAL_SMALL_SOLID_SQUARE, VAL_RED);
+    int h2 = PlotPoint(p, g, 2, 2, VAL_SMALL_SOLID_SQUARE, VAL_RED);
+    double xs[3] = {1, 2, 3}, ys[3] = {1, 4, 9};
+    int h3 = PlotXY(p, g, xs, ys, 3, VAL_DOUBLE, VAL_DOUBLE, VAL_CONNECTED_POINTS, VAL_NO_POINT,
+                    VAL_SOLID, 1, VAL_RED);
+    EXPECT_GT(h1, 0);
+    EXPECT_LT(h1, h2);
+    EXPECT_LT(h2, h3);
+    int n = 0;
+    GetCtrlAttribute(p, g, ATTR_NUM_PLOTS, &n);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(DeleteGraphPlot(p, g, h2, VAL_IMMEDIATE_DRAW), 0);
+    EXPECT_EQ(DeleteGraphPlot(p, g, h2, VAL_IMMEDIATE_DRAW), UIE_PLOT_NOT_FOUND);
+    EXPECT_EQ(DeleteGraphPlot(p, g, -1, VAL_IMMEDIATE_DRAW), 0);
+    GetCtrlAttribute(p, g, ATTR_NUM_PLOTS, &n);
+    EXPECT_EQ(n, 0);
+    // Handles are not reused after deletion.
+    EXPECT_GT(PlotPoint(p, g, 1, 1, VAL_SMALL_SOLID_SQUARE, VAL_RED), h3);
+    EXPECT_EQ(PlotXY(p, g, xs, ys, 3, VAL_INTEGER, VAL_DOUBLE, 0, 0, 0, 1, 0), UIE_BAD_VALUE);
+    int t = NewCtrl(p, CTRL_NUMERIC, "n", 1, 1);
+    EXPECT_EQ(PlotPoint(p, t, 1, 1, 0, 0), UIE_WRONG_KIND);
+}
+
+TEST_F(GraphTest, ManualAndAutomaticRangesReadBack) {
+    EXPECT_EQ(SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 0, 100), 0);
+    EXPECT_EQ(SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_AUTOSCALE, 0, 100), 0);
+    int mode = -1;
+    double lo = 0, hi = 0;
+    // Autoscaled without data: the given range.
+    GetAxisScalingMode(p, g, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_AUTOSCALE);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 100);
+    PlotPoint(p, g, 10, -23.4, VAL_SMALL_SOLID_SQUARE, VAL_RED);
+    PlotPoint(p, g, 20, -5.2, VAL_SMALL_SOLID_SQUARE, VAL_RED);
+    GetAxisScalingMode(p, g, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+    EXPECT_LE(lo, -23.4);
+    EXPECT_GE(hi, -5.2);
+    EXPECT_GT(lo, -30);
+    EXPECT_LT(hi, 0);
+    // The range in force can be given to the right axis, as the run does.
+    EXPECT_EQ(SetAxisScalingMode(p, g, VAL_RIGHT_YAXIS, VAL_MANUAL, lo, hi), 0);
+    double rlo = 0, rhi = 0;
+    GetAxisScalingMode(p, g, VAL_RIGHT_YAXIS, &mode, &rlo, &rhi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_EQ(rlo, lo);
+    EXPECT_EQ(rhi, hi);
+    GetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 100);
+    // Deleting the plots takes the data range away again.
+    DeleteGraphPlot(p, g, -1, 1);
+    GetAxisScalingMode(p, g, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 100);
+    // Refused scalings leave the axis as it was.
+    EXPECT_EQ(SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 5, 5), UIE_BAD_AXIS_RANGE);
+    EXPECT_EQ(SetAxisScalingMode(p, g, 7, VAL_MANUAL, 0, 1), UIE_BAD_ATTRIBUTE);
+    EXPECT_EQ(SetAxisTimeFormat(p, g, VAL_BOTTOM_XAXIS, VAL_ABSOLUTE_TIME_FORMAT, 0, "%X"), 0);
+}
+
+namespace {
+// Column of the first red pixel in the graph's image, scanning left to right.
+int redColumn(int panel, int graph) {
+    QWidget* w = tqui::test::CtrlWidget(panel, graph);
+    QImage img = w->grab().toImage();
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (img.pixel(x, y) == qRgb(255, 0, 0)) return x;
+    return -1;
+}
+}  // namespace
+
+TEST_F(GraphTest, LogarithmicMappingPlacesADecadeMidway) {
+    SetCtrlAttribute(p, g, ATTR_PLOT_BGCOLOR, VAL_BLACK);
+    SetCtrlAttribute(p, g, ATTR_XGRID_VISIBLE, 0);
+    SetCtrlAttribute(p, g, ATTR_YGRID_VISIBLE, 0);
+    SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 1, 100);
+    SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_MANUAL, 0, 10);
+    int lo = -1, mid = -1, hi = -1;
+    for (double x : {1.0, 10.0, 100.0}) {
+        DeleteGraphPlot(p, g, -1, 1);
+        SetCtrlAttribute(p, g, ATTR_XMAP_MODE, VAL_LOG);
+        PlotPoint(p, g, x, 5, VAL_SIMPLE_DOT, VAL_RED);
+        int c = redColumn(p, g);
+        (x == 1.0 ? lo : x == 10.0 ? mid : hi) = c;
+    }
+    ASSERT_GE(lo, 0);
+    EXPECT_NEAR(mid, (lo + hi) / 2.0, 1.0);
+    int m = -1;
+    GetCtrlAttribute(p, g, ATTR_XMAP_MODE, &m);
+    EXPECT_EQ(m, VAL_LOG);
+    // Linear: 10 lies near a tenth of the way.
+    DeleteGraphPlot(p, g, -1, 1);
+    SetCtrlAttribute(p, g, ATTR_XMAP_MODE, VAL_LINEAR);
+    PlotPoint(p, g, 10, 5, VAL_SIMPLE_DOT, VAL_RED);
+    int lin = redColumn(p, g);
+    EXPECT_NEAR(lin, lo + (hi - lo) * 9.0 / 99.0, 1.0);
+    // A log axis refuses a range reaching zero.
+    SetCtrlAttribute(p, g, ATTR_XMAP_MODE, VAL_LOG);
+    EXPECT_EQ(SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 0, 100), UIE_BAD_AXIS_RANGE);
+}
+
+TEST_F(GraphTest, ActiveYAxisTakesNamesAndNewPlots) {
+    SetCtrlAttribute(p, g, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
+    SetCtrlAttribute(p, g, ATTR_YNAME, "Rel. Level / dB");
+    SetCtrlAttribute(p, g, ATTR_YAXIS_VISIBLE, 1);
+    SetAxisScalingMode(p, g, VAL_RIGHT_YAXIS, VAL_AUTOSCALE, 0, 100);
+    SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_AUTOSCALE, 0, 100);
+    PlotPoint(p, g, 1, 500, VAL_SMALL_SOLID_SQUARE, VAL_RED);   // on the right axis
+    double lo = 0, hi = 0;
+    int mode = 0;
+    GetAxisScalingMode(p, g, VAL_RIGHT_YAXIS, &mode, &lo, &hi);
+    EXPECT_LE(lo, 500);
+    EXPECT_GE(hi, 500);
+    GetAxisScalingMode(p, g, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+    EXPECT_EQ(lo, 0);   // untouched: no data on the left axis
+    EXPECT_EQ(hi, 100);
+    std::string name;
+    GetCtrlAttribute(p, g, ATTR_YNAME, &name);
+    EXPECT_EQ(name, "Rel. Level / dB");
+    SetCtrlAttribute(p, g, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+    GetCtrlAttribute(p, g, ATTR_YNAME, &name);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(SetCtrlAttribute(p, g, ATTR_ACTIVE_YAXIS, 5), UIE_BAD_VALUE);
+}
+
+TEST_F(GraphTest, NewPointsAppearWithoutAFullRedraw) {
+    SetCtrlAttribute(p, g, ATTR_PLOT_BGCOLOR, VAL_BLACK);
+    SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 0, 100);
+    SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_MANUAL, 0, 100);
+    DisplayPanel(p);
+    ProcessDrawEvents();
+    for (int i = 0; i < 50; ++i) PlotPoint(p, g, i * 2, 50, VAL_SMALL_SOLID_SQUARE, VAL_GREEN);
+    ProcessDrawEvents();
+    QImage img = tqui::test::CtrlWidget(p, g)->grab().toImage();
+    int green = 0;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (img.pixel(x, y) == qRgb(0, 255, 0)) ++green;
+    EXPECT_GE(green, 50 * 9 - 20);
+}

@@ -1,0 +1,123 @@
+// Menu bars: shared numbering, shortcuts, accelerators, dimming, menu callbacks.
+#include "ui_fixture.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace {
+
+struct MenuCall {
+    int bar, item, panel;
+    void* data;
+};
+std::vector<MenuCall>& menuCalls() {
+    static std::vector<MenuCall> v;
+    return v;
+}
+void menuCallback(int bar, int item, void* data, int panel) {
+    menuCalls().push_back({bar, item, panel, data});
+}
+
+// The File and Settings menus of the run panel, in their creation order.
+struct Bar {
+    int bar, file, open, save, saveAs, sep, def, print, sep2, quit, set, dev;
+};
+
+Bar buildBar(int panel) {
+    Bar b{};
+    b.bar = NewMenuBar(panel);
+    b.file = NewMenu(b.bar, "__File", -1);
+    b.open = NewMenuItem(b.bar, b.file, "__Open", -1, VAL_MENUKEY_MODIFIER | 'o', menuCallback, nullptr);
+    b.save = NewMenuItem(b.bar, b.file, "__Save", -1, VAL_MENUKEY_MODIFIER | 's', menuCallback, nullptr);
+    b.saveAs = NewMenuItem(b.bar, b.file, "Save__As...", -1, VAL_MENUKEY_MODIFIER | 'a', menuCallback, nullptr);
+    b.sep = InsertSeparator(b.bar, b.file, -1);
+    b.def = NewMenuItem(b.bar, b.file, "__Default Size", -1, 0, menuCallback, nullptr);
+    b.print = NewMenuItem(b.bar, b.file, "__Print", -1, VAL_MENUKEY_MODIFIER | 'p', menuCallback, nullptr);
+    b.sep2 = InsertSeparator(b.bar, b.file, -1);
+    b.quit = NewMenuItem(b.bar, b.file, "Quit", -1, 0, menuCallback, nullptr);
+    b.set = NewMenu(b.bar, "__Settings", -1);
+    b.dev = NewMenuItem(b.bar, b.set, "__Devices", -1, 0, menuCallback, nullptr);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(UiTest, MenusItemsAndSeparatorsShareOneNumberingFromTwo) {
+    int p = panel();
+    Bar b = buildBar(p);
+    EXPECT_GT(b.bar, 0);
+    EXPECT_EQ(b.file, 2);
+    EXPECT_EQ(b.open, 3);
+    EXPECT_EQ(b.saveAs, 5);
+    EXPECT_EQ(b.sep, 6);
+    EXPECT_EQ(b.quit, 10);
+    EXPECT_EQ(b.set, 11);
+    EXPECT_EQ(b.dev, 12);
+    EXPECT_EQ(NewMenuItem(b.bar, 77, "x", -1, 0, menuCallback, nullptr), UIE_MENU_ITEM_NOT_FOUND);
+    EXPECT_EQ(NewMenu(999, "x", -1), UIE_MENU_BAR_NOT_FOUND);
+    std::string label;
+    GetMenuBarAttribute(b.bar, b.saveAs, ATTR_ITEM_NAME, &label);
+    EXPECT_EQ(label, "Save__As...");
+    auto* mb = tqui::test::PanelWidget(p)->findChild<QMenuBar*>();
+    ASSERT_NE(mb, nullptr);
+    ASSERT_EQ(mb->actions().size(), 2);
+    EXPECT_EQ(mb->actions()[0]->text().toStdString(), "&File");
+}
+
+TEST_F(UiTest, CtrlLetterShortcutsReachTheMenuCallback) {
+    menuCalls().clear();
+    int p = panel();
+    Bar b = buildBar(p);
+    SetMenuBarAttribute(b.bar, b.print, ATTR_DIMMED, 1);
+    DisplayPanel(p);
+    ProcessSystemEvents();
+    ASSERT_TRUE(tqui::test::PressKey(p, Qt::Key_O, true));
+    ASSERT_TRUE(tqui::test::PressKey(p, Qt::Key_S, true));
+    ASSERT_TRUE(tqui::test::PressKey(p, Qt::Key_A, true));
+    ASSERT_TRUE(tqui::test::PressKey(p, Qt::Key_P, true));   // dimmed: nothing
+    ASSERT_EQ(menuCalls().size(), 3u);
+    EXPECT_EQ(menuCalls()[0].item, 3);
+    EXPECT_EQ(menuCalls()[1].item, 4);
+    EXPECT_EQ(menuCalls()[2].item, 5);
+    EXPECT_EQ(menuCalls()[0].bar, b.bar);
+    EXPECT_EQ(menuCalls()[0].panel, p);
+    EXPECT_EQ(menuCalls()[0].data, nullptr);
+    int sc = 0;
+    GetMenuBarAttribute(b.bar, b.open, ATTR_SHORTCUT, &sc);
+    EXPECT_EQ(sc, VAL_MENUKEY_MODIFIER | 'o');
+}
+
+TEST_F(UiTest, ChoosingItemsAndOpeningAMenuWithItsOwnCallback) {
+    menuCalls().clear();
+    int p = panel();
+    Bar b = buildBar(p);
+    SetMenuBarAttribute(b.bar, b.set, ATTR_CALLBACK_FUNCTION_POINTER, menuCallback);
+    SetMenuBarAttribute(b.bar, b.print, ATTR_DIMMED, 1);
+    EXPECT_TRUE(tqui::test::ChooseMenuItem(b.bar, b.def));
+    EXPECT_FALSE(tqui::test::ChooseMenuItem(b.bar, b.print));
+    EXPECT_TRUE(tqui::test::OpenMenu(b.bar, b.set));
+    EXPECT_TRUE(tqui::test::OpenMenu(b.bar, b.file));   // no callback of its own
+    ASSERT_EQ(menuCalls().size(), 2u);
+    EXPECT_EQ(menuCalls()[0].item, 7);
+    EXPECT_EQ(menuCalls()[1].item, 11);
+    int d = 0;
+    GetMenuBarAttribute(b.bar, b.print, ATTR_DIMMED, &d);
+    EXPECT_EQ(d, 1);
+}
+
+TEST_F(UiTest, ASecondBarOnThePanelReplacesTheFirst) {
+    int p = panel();
+    Bar first = buildBar(p);
+    Bar second = buildBar(p);
+    EXPECT_NE(first.bar, second.bar);
+    EXPECT_EQ(second.open, 3);
+    SetMenuBarAttribute(second.bar, 0, ATTR_CONSTANT_NAME, "M");
+    std::string n;
+    GetMenuBarAttribute(second.bar, 0, ATTR_CONSTANT_NAME, &n);
+    EXPECT_EQ(n, "M");
+    int visibleBars = 0;
+    for (auto* mb : tqui::test::PanelWidget(p)->findChildren<QMenuBar*>())
+        if (!mb->isHidden()) ++visibleBars;
+    EXPECT_EQ(visibleBars, 1);
+}
