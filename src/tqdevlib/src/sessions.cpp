@@ -46,30 +46,33 @@ constexpr TypeSet kOscSourTypes = TypeSet::range(3, 8) | TypeSet::range(15, 21) 
                                   TypeSet::range(51, 57);
 constexpr TypeSet kOscTripleTypes{44, 50};
 
-// One serial-line setting.
+// One serial-line setting: a fixed value, a record field, or the record's
+// handshake translated to VISA's flow-control value.
+enum class From { Fixed, Field, Flow };
 struct SerialStep {
   ViAttr attr;
-  int fixed;          // value when field is null
-  int DevRec::*field;  // record field, or null
+  From from;
+  int fixed;
+  int DevRec::*field;
 };
 
 constexpr SerialStep kSerialChain[] = {
-    {VI_ATTR_MAX_QUEUE_LENGTH, 50, nullptr},
-    {VI_ATTR_SEND_END_EN, 1, nullptr},
-    {VI_ATTR_TMO_VALUE, 6000, nullptr},
-    {VI_ATTR_TERMCHAR, 0x0A, nullptr},
-    {VI_ATTR_TERMCHAR_EN, 0, nullptr},
-    {VI_ATTR_IO_PROT, VI_PROT_NORMAL, nullptr},
-    {VI_ATTR_SUPPRESS_END_EN, 0, nullptr},
-    {VI_ATTR_ASRL_BAUD, 0, &DevRec::Bau},
-    {VI_ATTR_ASRL_DATA_BITS, 0, &DevRec::Dat},
-    {VI_ATTR_ASRL_PARITY, 0, &DevRec::Par},
-    {VI_ATTR_ASRL_STOP_BITS, 0, &DevRec::Stp},
-    {VI_ATTR_ASRL_FLOW_CNTRL, -1, nullptr},  // from Flo, translated below
-    {VI_ATTR_ASRL_END_IN, VI_ASRL_END_TERMCHAR, nullptr},
-    {VI_ATTR_ASRL_END_OUT, VI_ASRL_END_NONE, nullptr},
-    {VI_ATTR_ASRL_XON_CHAR, 0x11, nullptr},
-    {VI_ATTR_ASRL_XOFF_CHAR, 0x13, nullptr},
+    {VI_ATTR_MAX_QUEUE_LENGTH, From::Fixed, 50, nullptr},
+    {VI_ATTR_SEND_END_EN, From::Fixed, 1, nullptr},
+    {VI_ATTR_TMO_VALUE, From::Fixed, 6000, nullptr},  // replaces the 10000 of the I/O settings
+    {VI_ATTR_TERMCHAR, From::Fixed, 0x0A, nullptr},
+    {VI_ATTR_TERMCHAR_EN, From::Fixed, 0, nullptr},
+    {VI_ATTR_IO_PROT, From::Fixed, VI_PROT_NORMAL, nullptr},
+    {VI_ATTR_SUPPRESS_END_EN, From::Fixed, 0, nullptr},
+    {VI_ATTR_ASRL_BAUD, From::Field, 0, &DevRec::Bau},
+    {VI_ATTR_ASRL_DATA_BITS, From::Field, 0, &DevRec::Dat},
+    {VI_ATTR_ASRL_PARITY, From::Field, 0, &DevRec::Par},
+    {VI_ATTR_ASRL_STOP_BITS, From::Field, 0, &DevRec::Stp},
+    {VI_ATTR_ASRL_FLOW_CNTRL, From::Flow, 0, nullptr},
+    {VI_ATTR_ASRL_END_IN, From::Fixed, VI_ASRL_END_TERMCHAR, nullptr},
+    {VI_ATTR_ASRL_END_OUT, From::Fixed, VI_ASRL_END_NONE, nullptr},
+    {VI_ATTR_ASRL_XON_CHAR, From::Fixed, 0x11, nullptr},
+    {VI_ATTR_ASRL_XOFF_CHAR, From::Fixed, 0x13, nullptr},
 };
 
 // The handshake ring's item value as VISA's flow-control value.
@@ -82,15 +85,15 @@ ViAttrState flowControl(int flo) {
   }
 }
 
-// A record value as an attribute value (the attribute carries the bits VISA
-// expects; negative values pass as their 32-bit pattern).
+// A record value as an attribute value (negative values pass as their 32-bit
+// pattern, which VISA then refuses as an invalid state).
 ViAttrState attrValue(int v) { return static_cast<ViAttrState>(static_cast<ViUInt32>(v)); }
 
 int serialChain(ViSession vi, const DevRec& dev) {
   for (const auto& s : kSerialChain) {
     ViAttrState value = attrValue(s.fixed);
-    if (s.field != nullptr) value = attrValue(dev.*s.field);
-    if (s.attr == VI_ATTR_ASRL_FLOW_CNTRL) value = flowControl(dev.Flo);
+    if (s.from == From::Field) value = attrValue(dev.*s.field);
+    if (s.from == From::Flow) value = flowControl(dev.Flo);
     const int st = viSetAttribute(vi, s.attr, value);
     if (st != 0) return st;
   }
