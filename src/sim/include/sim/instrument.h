@@ -2,6 +2,10 @@
 // a log of what it received. Models of each device type group derive from it; the
 // in-process backend, the VXI-11 / socket / serial servers and the fake driver
 // libraries all drive instruments through this interface only.
+//
+// Locking: mu_ guards the reply queue, the log and the flags below, and is never
+// held while command() runs, so a model may call reply() and the bench freely.
+// The transports never run two operations on one instrument at the same time.
 #pragma once
 
 #include <cstdint>
@@ -20,28 +24,41 @@ class Instrument {
   virtual ~Instrument() = default;
 
   // One message as the instrument received it (bytes exactly, terminator included).
-  // The default splits it into commands and calls command() for each.
+  // The default logs it, puts the instrument in remote state, splits it into
+  // commands at line feeds (a missing final line feed ends the last command too)
+  // and calls command() for each non-empty one. ';'-separated command units are
+  // left to the model.
   virtual void receive(std::string_view message);
   // Next reply ready to be read (whole, with its terminator), or false when none.
   virtual bool nextReply(std::string& out);
   // IEEE 488.2 status byte.
-  virtual std::uint8_t statusByte() { return stb_; }
-  virtual void deviceClear() { replies_.clear(); }
-  virtual void goToLocal() { remote_ = false; }
-  bool remote() const { return remote_; }
+  virtual std::uint8_t statusByte();
+  // Device clear: drops pending replies.
+  virtual void deviceClear();
+  virtual void goToLocal();
+  virtual void goToRemote();
+  bool remote() const;
 
   // Everything received, one entry per message, for tests.
   std::vector<std::string> commandLog() const;
+  void clearLog();
+  // Number of replies waiting to be read.
+  std::size_t pendingReplies() const;
 
  protected:
   // One command (no terminator, leading/trailing blanks removed).
   virtual void command(std::string_view cmd) = 0;
   void reply(std::string text);  // queues text + "\n"
+  void replyRaw(std::string bytes);  // queues bytes exactly (no terminator added)
   std::uint8_t stb_ = 0;
   bool remote_ = false;
   mutable std::mutex mu_;
   std::deque<std::string> replies_;
   std::vector<std::string> log_;
 };
+
+// Splits a message into its commands the way receive() does (for models that
+// override receive()).
+std::vector<std::string_view> splitCommands(std::string_view message);
 
 }  // namespace sim

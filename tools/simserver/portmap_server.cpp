@@ -1,0 +1,92 @@
+// The port mapper of tqsimd (program 100000): version 2 GETPORT and DUMP, versions
+// 3 and 4 GETADDR, over TCP and UDP. It knows one program: the VXI-11 core channel.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+
+#include "listeners.h"
+#include "rpc.h"
+
+namespace simserver {
+
+namespace {
+
+constexpr std::uint32_t kPmapProg = 100000;
+constexpr std::uint32_t kCoreProg = 0x0607AF;
+constexpr std::uint32_t kTcp = 6;
+std::atomic<int> gVxiPort{0};
+
+std::string answer(const std::string& body, const std::string& local) {
+  RpcCall call;
+  ParseResult pr = parseCall(body, call);
+  if (pr == ParseResult::NotACall) return {};
+  if (pr == ParseResult::RpcMismatch) return rpcMismatchReply(call.xid);
+  if (call.prog != kPmapProg) return acceptedReply(call.xid, AcceptStat::ProgUnavail);
+  if (call.vers < 2 || call.vers > 4) return acceptedReply(call.xid, AcceptStat::ProgMismatch, {}, 2, 4);
+  const std::uint32_t port = static_cast<std::uint32_t>(gVxiPort.load());
+  XdrIn& in = call.args;
+  XdrOut out;
+  if (call.proc == 0) return acceptedReply(call.xid, AcceptStat::Success);
+  if (call.vers == 2 && call.proc == 3) {  // GETPORT(prog, vers, prot, port)
+    std::uint32_t prog = in.u32(), vers = in.u32(), prot = in.u32();
+    in.u32();
+    if (!in.ok()) return acceptedReply(call.xid, AcceptStat::GarbageArgs);
+    out.u32(prog == kCoreProg && vers == 1 && prot == kTcp ? port : 0);
+    return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
+  }
+  if (call.vers == 2 && call.proc == 4) {  // DUMP
+    out.u32(1);
+    out.u32(kCoreProg);
+    out.u32(1);
+    out.u32(kTcp);
+    out.u32(port);
+    out.u32(0);
+    return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
+  }
+  if (call.vers >= 3 && call.proc == 3) {  // GETADDR(prog, vers, netid, addr, owner)
+    std::uint32_t prog = in.u32(), vers = in.u32();
+    std::string netid(in.opaque(64));
+    in.opaque(128);
+    in.opaque(128);
+    if (!in.ok()) return acceptedReply(call.xid, AcceptStat::GarbageArgs);
+    std::string uaddr;
+    if (prog == kCoreProg && vers == 1 && (netid == "tcp" || netid.empty()))
+      uaddr = local + "." + std::to_string(port >> 8) + "." + std::to_string(port & 0xFF);
+    out.str(uaddr);
+    return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
+  }
+  return acceptedReply(call.xid, AcceptStat::ProcUnavail);
+}
+
+}  // namespace
+
+void setVxi11Port(int port) { gVxiPort.store(port); }
+
+void servePortmapTcp(Server& s, int fd, const std::string&) {
+  const std::string local = localAddr(fd);
+  std::string rec;
+  while (readRecord(fd, rec, 65536, s.stopFlag()) == RecordResult::Ok) {
+    std::string reply = answer(rec, local);
+    if (!reply.empty() && !writeRecord(fd, reply)) break;
+  }
+}
+
+void portmapUdpLoop(Server& s, int fd) {
+  const std::string local = localAddr(fd);
+  char buf[9000];
+  while (!s.stopping()) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    sockaddr_storage from{};
+    socklen_t len = sizeof from;
+    ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (n <= 0) continue;
+    std::string reply = answer(std::string(buf, static_cast<std::size_t>(n)), local);
+    if (!reply.empty())
+      ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+  }
+}
+
+}  // namespace simserver

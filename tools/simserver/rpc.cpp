@@ -1,0 +1,130 @@
+// ONC RPC message headers and TCP record marking.
+#include "rpc.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace simserver {
+
+namespace {
+constexpr std::uint32_t kCall = 0, kReply = 1, kAccepted = 0, kDenied = 1, kRpcMismatch = 0;
+constexpr std::size_t kMaxAuth = 400;
+}  // namespace
+
+ParseResult parseCall(std::string_view body, RpcCall& call) {
+  XdrIn in(body);
+  call.xid = in.u32();
+  if (in.u32() != kCall || !in.ok()) return ParseResult::NotACall;
+  std::uint32_t rpcvers = in.u32();
+  call.prog = in.u32();
+  call.vers = in.u32();
+  call.proc = in.u32();
+  for (int i = 0; i < 2; ++i) {  // credentials, verifier
+    in.u32();
+    in.opaque(kMaxAuth);
+  }
+  if (!in.ok()) return ParseResult::NotACall;
+  if (rpcvers != 2) return ParseResult::RpcMismatch;
+  call.args = XdrIn(in.rest());
+  return ParseResult::Call;
+}
+
+std::string acceptedReply(std::uint32_t xid, AcceptStat stat, std::string_view results, std::uint32_t low,
+                          std::uint32_t high) {
+  XdrOut out;
+  out.u32(xid);
+  out.u32(kReply);
+  out.u32(kAccepted);
+  out.u32(0);  // verifier: AUTH_NONE, empty
+  out.u32(0);
+  out.u32(static_cast<std::uint32_t>(stat));
+  if (stat == AcceptStat::Success) out.bytes().append(results);
+  if (stat == AcceptStat::ProgMismatch) {
+    out.u32(low);
+    out.u32(high);
+  }
+  return std::move(out.bytes());
+}
+
+std::string rpcMismatchReply(std::uint32_t xid) {
+  XdrOut out;
+  out.u32(xid);
+  out.u32(kReply);
+  out.u32(kDenied);
+  out.u32(kRpcMismatch);
+  out.u32(2);
+  out.u32(2);
+  return std::move(out.bytes());
+}
+
+RecordResult readExact(int fd, char* buf, std::size_t n, const std::atomic<bool>& stop) {
+  std::size_t got = 0;
+  while (got < n) {
+    if (stop.load()) return RecordResult::Stopped;
+    ssize_t r = ::recv(fd, buf + got, n - got, MSG_DONTWAIT);
+    if (r > 0) {
+      got += static_cast<std::size_t>(r);
+      continue;
+    }
+    if (r == 0) return RecordResult::Closed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return RecordResult::Closed;
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 100);
+  }
+  return RecordResult::Ok;
+}
+
+RecordResult readRecord(int fd, std::string& out, std::size_t maxBytes, const std::atomic<bool>& stop) {
+  out.clear();
+  for (;;) {
+    unsigned char h[4];
+    RecordResult r = readExact(fd, reinterpret_cast<char*>(h), 4, stop);
+    if (r != RecordResult::Ok) return r;
+    std::uint32_t mark = (std::uint32_t{h[0]} << 24) | (std::uint32_t{h[1]} << 16) | (std::uint32_t{h[2]} << 8) | h[3];
+    bool last = (mark & 0x80000000u) != 0;
+    std::size_t len = mark & 0x7FFFFFFFu;
+    if (out.size() + len > maxBytes) return RecordResult::TooBig;
+    std::size_t at = out.size();
+    out.resize(at + len);
+    r = readExact(fd, out.data() + at, len, stop);
+    if (r != RecordResult::Ok) return r;
+    if (last) return RecordResult::Ok;
+  }
+}
+
+bool sendAll(int fd, std::string_view data, const std::atomic<bool>* stop) {
+  while (!data.empty()) {
+    if (stop && stop->load()) return false;
+    ssize_t r = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r > 0) {
+      data.remove_prefix(static_cast<std::size_t>(r));
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+bool writeRecord(int fd, std::string_view body) {
+  std::string rec;
+  rec.reserve(body.size() + 4);
+  std::uint32_t mark = 0x80000000u | static_cast<std::uint32_t>(body.size());
+  rec.push_back(static_cast<char>(mark >> 24));
+  rec.push_back(static_cast<char>(mark >> 16));
+  rec.push_back(static_cast<char>(mark >> 8));
+  rec.push_back(static_cast<char>(mark));
+  rec.append(body);
+  return sendAll(fd, rec);
+}
+
+}  // namespace simserver
