@@ -162,3 +162,22 @@ TEST_F(GraphTest, NewPointsAppearWithoutAFullRedraw) {
             if (img.pixel(x, y) == qRgb(0, 255, 0)) ++green;
     EXPECT_GE(green, 50 * 9 - 20);
 }
+
+TEST_F(GraphTest, GridLinesAreDrawnBehindThePlots) {
+    SetCtrlAttribute(p, g, ATTR_PLOT_BGCOLOR, VAL_BLACK);
+    SetCtrlAttribute(p, g, ATTR_GRID_COLOR, 0x808080);
+    SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 0, 3000);
+    SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_MANUAL, -60, 10);
+    auto grey = [this] {
+        QImage img = tqui::test::CtrlWidget(p, g)->grab().toImage();
+        int n = 0;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (img.pixel(x, y) == qRgb(0x80, 0x80, 0x80)) ++n;
+        return n;
+    };
+    EXPECT_GT(grey(), 500);
+    SetCtrlAttribute(p, g, ATTR_XGRID_VISIBLE, 0);
+    SetCtrlAttribute(p, g, ATTR_YGRID_VISIBLE, 0);
+    EXPECT_LT(grey(), 50);
+}

@@ -15,7 +15,9 @@ namespace tqui {
 namespace {
 
 Registry* g_reg = nullptr;
-std::unique_ptr<QApplication> g_app;   // only when the layer made it
+// Made by the layer when the program made none. Never destroyed: a Qt
+// application object taken down among the static destructors crashes.
+QApplication* g_app = nullptr;
 int g_argc = 1;
 char g_arg0[] = "tqui";
 char* g_argv[] = {g_arg0, nullptr};
@@ -55,7 +57,7 @@ bool ensureApp() {
         }
         return true;
     }
-    g_app = std::make_unique<QApplication>(g_argc, g_argv);
+    g_app = new QApplication(g_argc, g_argv);
     setUpApp();
     return true;
 }
@@ -175,7 +177,7 @@ int InitUserInterface(int argc, char** argv) {
     if (argc > 0 && argv) {
         static int s_argc;
         s_argc = argc;
-        g_app = std::make_unique<QApplication>(s_argc, argv);
+        g_app = new QApplication(s_argc, argv);
     }
     return ensureApp() ? 0 : UIE_NOT_INITIALIZED;
 }

@@ -50,16 +50,22 @@ std::vector<double> tickValues(double lo, double hi, bool log, int divisions) {
     return t;
 }
 
-// Writes an n x n square straight into an RGB32 image.
+// Writes an n x n square straight into an RGB32 image's pixels.
 void fillSquare(QImage* img, int cx, int cy, int half, QRgb c) {
-    int w = img->width(), h = img->height();
+    const int w = img->width(), h = img->height();
     int x0 = std::max(cx - half, 0), x1 = std::min(cx + half, w - 1);
     int y0 = std::max(cy - half, 0), y1 = std::min(cy + half, h - 1);
+    if (x0 > x1 || y0 > y1) return;
+    // bits() once per square: the cache image is never shared, so no copy is made.
+    uchar* bits = img->bits();
+    const qsizetype bpl = img->bytesPerLine();
     for (int y = y0; y <= y1; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
         for (int x = x0; x <= x1; ++x) line[x] = c;
     }
 }
+
+int toPix(double v) { return static_cast<int>(std::floor(clampPix(v) + 0.5)); }
 
 Qt::PenStyle penStyle(int lineStyle) {
     switch (lineStyle) {
@@ -72,8 +78,8 @@ Qt::PenStyle penStyle(int lineStyle) {
 
 void drawMarker(QPainter* p, QImage* img, double x, double y, int style, QRgb c) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
-    int ix = static_cast<int>(std::lround(clampPix(x)));
-    int iy = static_cast<int>(std::lround(clampPix(y)));
+    int ix = toPix(x);
+    int iy = toPix(y);
     if (img && (style == VAL_SMALL_SOLID_SQUARE || style == VAL_SIMPLE_DOT ||
                 style == VAL_SOLID_SQUARE)) {
         int half = style == VAL_SIMPLE_DOT ? 0 : style == VAL_SOLID_SQUARE ? 2 : 1;
@@ -142,9 +148,14 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent) {
 }
 
 QRect GraphWidget::plotRect() const {
-    QFontMetrics fm(font());
-    int lh = fm.height();
-    int left = fm.horizontalAdvance("-88888.8") + lh + 8;
+    if (marginFont_ != font() || marginLh_ == 0) {
+        QFontMetrics fm(font());
+        marginLh_ = fm.height();
+        marginW_ = fm.horizontalAdvance("-88888.8");
+        marginFont_ = font();
+    }
+    int lh = marginLh_;
+    int left = marginW_ + lh + 8;
     int right = axes_[VAL_RIGHT_YAXIS].visible ? left : 12;
     int top = std::max(8, lh / 2 + 2);
     int bottom = 2 * lh + 10;

@@ -7,6 +7,7 @@
 // mapping, size) or plots are deleted.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -87,6 +88,9 @@ private:
     int nextHandle_ = 1;
     Bounds xb_, yb_[2];           // left, right
     bool boundsDirty_ = false;
+
+    mutable QFont marginFont_;
+    mutable int marginLh_ = 0, marginW_ = 0;
 
     QImage cache_;
     bool cacheValid_ = false;
