@@ -44,7 +44,8 @@ class OverTqsimd : public ::testing::Test {
         "instrument TCPIP::127.0.0.2::INSTR type=1\n"
         "instrument TCPIP::127.0.0.3::INSTR type=59\n"
         "instrument TCPIP::127.0.0.4::INSTR type=30\n"
-        "instrument ASRL1::INSTR type=7\n");
+        "instrument ASRL1::INSTR type=7\n"
+        "instrument ASRL2::INSTR type=68\n");
   }
   static void TearDownTestSuite() {
     delete srv_;
@@ -193,6 +194,32 @@ TEST_F(OverTqsimd, SerialChainOnAPseudoTerminal) {
   const Lines got = srv_->received("ASRL1::INSTR");
   EXPECT_TRUE(contains(got, "*RST\n"));
   EXPECT_FALSE(contains(got, "&GTL\n"));  // nothing is released on a serial line
+  EXPECT_EQ(tqDev_Close(d), 0);
+}
+
+TEST_F(OverTqsimd, SerialOnlyMeterGetsTheRecordsLineSettings) {
+  DevRec d;
+  d.Typ = DEV_KM68;
+  d.Ift = IFT_RS232;
+  d.Por = 2;
+  d.Bau = 4800;
+  d.Dat = 7;
+  d.Par = 2;
+  d.Stp = 20;
+  d.Flo = 1;
+  d.Tst = 1;
+  ASSERT_EQ(tqDev_Init(d), 0);
+  EXPECT_TRUE(startsWith(d.Msg.view(), "TQSIM,KM68")) << d.Msg.str();
+  ViUInt32 v = 0;
+  EXPECT_EQ(viGetAttribute(static_cast<ViSession>(d.Ses), VI_ATTR_ASRL_BAUD, &v), VI_SUCCESS);
+  EXPECT_EQ(v, 4800u);
+  ViUInt16 w = 0;
+  EXPECT_EQ(viGetAttribute(static_cast<ViSession>(d.Ses), VI_ATTR_ASRL_DATA_BITS, &w), VI_SUCCESS);
+  EXPECT_EQ(w, 7u);
+  const Lines got = srv_->received("ASRL2::INSTR");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "W3\n");
+  EXPECT_EQ(got[1], "ZV\n");
   EXPECT_EQ(tqDev_Close(d), 0);
 }
 
