@@ -217,3 +217,44 @@ TEST_F(UiTest, ResolutionAdjustmentAndMonitorSize) {
     EXPECT_GT(h, 0);
     EXPECT_EQ(GetMonitorAttribute(99, ATTR_HEIGHT, &h), UIE_NO_SCREEN);
 }
+
+TEST_F(UiTest, ResolutionAdjustmentFromTheEnvironment) {
+    struct Case {
+        const char* env;
+        int expect;
+    } cases[] = {{"50", 50}, {"-1", -1}, {"abc", 0}, {"", 0}, {"12x", 0}};
+    for (const Case& c : cases) {
+        tqui::test::ResetResolutionAdjustment();
+        setenv("TQUI_RESOLUTION_ADJUST", c.env, 1);
+        int v = 99;
+        GetSystemAttribute(ATTR_RESOLUTION_ADJUSTMENT, &v);
+        EXPECT_EQ(v, c.expect) << c.env;
+    }
+    unsetenv("TQUI_RESOLUTION_ADJUST");
+    tqui::test::ResetResolutionAdjustment();
+    int v = 99;
+    GetSystemAttribute(ATTR_RESOLUTION_ADJUSTMENT, &v);
+    EXPECT_EQ(v, 0);
+}
+
+TEST_F(UiTest, OperatorResizingTheWindowScalesTheContents) {
+    int p = panel(0, "R", 29, 19, 470, 650);
+    int g = NewCtrl(p, CTRL_GRAPH, "", 28, 122);
+    SetCtrlAttribute(p, g, ATTR_WIDTH, 518);
+    SetCtrlAttribute(p, g, ATTR_HEIGHT, 375);
+    SetPanelAttribute(p, ATTR_SCALE_CONTENTS_ON_RESIZE, 1);
+    DisplayPanel(p);
+    ProcessSystemEvents();
+    tqui::test::PanelWidget(p)->resize(1300, 940);   // as the window system does
+    ProcessSystemEvents();
+    int w = 0, h = 0, left = 0;
+    GetCtrlAttribute(p, g, ATTR_WIDTH, &w);
+    GetCtrlAttribute(p, g, ATTR_HEIGHT, &h);
+    GetCtrlAttribute(p, g, ATTR_LEFT, &left);
+    EXPECT_EQ(w, 1036);
+    EXPECT_EQ(h, 750);
+    EXPECT_EQ(left, 244);
+    int pw = 0;
+    GetPanelAttribute(p, ATTR_WIDTH, &pw);
+    EXPECT_EQ(pw, 1300);
+}

@@ -1,5 +1,6 @@
 // Monitors, the resolution adjustment setting and the scaling of panels to the screen.
 #include "registry.h"
+#include "ui/testing.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,6 +36,10 @@ QScreen* screenOf(int monitor) {
 using namespace tqui;
 
 void SetResolutionAdjustment(int percent) { g_adjust = percent; }
+
+namespace tqui::test {
+void ResetResolutionAdjustment() { g_adjust.reset(); }
+}  // namespace tqui::test
 
 int GetSystemAttribute(int attribute, int* value) {
     if (!value) return UIE_BAD_VALUE;

@@ -43,6 +43,9 @@ const std::vector<std::string>& Launches();
 
 // Monitor size reported by GetMonitorAttribute (0, 0 = the real screen).
 void SetMonitorSize(int width, int height);
+// Forgets a SetResolutionAdjustment value: the setting comes from the
+// environment (TQUI_RESOLUTION_ADJUST) again, or is 0.
+void ResetResolutionAdjustment();
 
 // Widgets behind handles (nullptr when unknown).
 QWidget* PanelWidget(int panel);
