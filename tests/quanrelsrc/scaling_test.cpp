@@ -1,6 +1,9 @@
 // Screen scaling of the built panels to the monitor.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "panel_expect.h"
 #include "quanrelsrc/builders.h"
 #include "ui/testing.h"
@@ -15,6 +18,10 @@ struct Case {
   int monW, monH;
   int height, width, top, left;  // device panel after scaling
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << "adj " << c.adj << " on " << c.monW << "x" << c.monH;
+}
 
 class Scaling : public UiTest, public ::testing::WithParamInterface<Case> {};
 
@@ -36,7 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scaling,
                                            Case{-1, 1024, 768, 367, 580, 91, 40},
                                            Case{100, 1920, 1200, 375, 580, 93, 40},
                                            Case{50, 1280, 1024, 343, 483, 85, 33},
-                                           Case{100, 1024, 768, 240, 309, 59, 21}));
+                                           Case{100, 1024, 768, 240, 309, 59, 21}),
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           const Case& c = p.param;
+                           return "adj" + std::string(c.adj < 0 ? "m" : "") +
+                                  std::to_string(c.adj < 0 ? -c.adj : c.adj) + "_" +
+                                  std::to_string(c.monW) + "x" + std::to_string(c.monH);
+                         });
 
 TEST_F(Scaling, RunPanelKeepsFollowingItsSize) {
   SetResolutionAdjustment(100);

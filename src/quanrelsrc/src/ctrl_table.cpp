@@ -76,7 +76,7 @@ class Chain {
 };
 
 void applyFont(Chain& ch, const Font& f, int faceAttr, int sizeAttr, int boldAttr, int colorAttr) {
-  if (f.face) ch.set(faceAttr, f.face);
+  ch.set(faceAttr, kPanelFace);
   if (f.size > 0) ch.set(sizeAttr, f.size);
   if (f.bold) ch.set(boldAttr, 1);
   if (f.color != kUnset) ch.set(colorAttr, f.color);
@@ -162,9 +162,13 @@ int buildControl(int panel, const CtrlDef& c) {
   if (hasDefault || !c.items.empty()) ch.call(DefaultCtrl(panel, id));
 
   // Looks.
-  applyFont(ch, c.labelFont, ATTR_LABEL_FONT, ATTR_LABEL_POINT_SIZE, ATTR_LABEL_BOLD,
+  const bool hasLabel = c.kind != Kind::TextMsg && c.kind != Kind::Frame &&
+                        c.kind != Kind::Shape && c.kind != Kind::Picture;
+  const bool hasText = c.kind != Kind::Frame && c.kind != Kind::Shape && c.kind != Kind::Picture &&
+                       c.kind != Kind::Check && c.kind != Kind::Button;
+  if (hasLabel) applyFont(ch, c.labelFont, ATTR_LABEL_FONT, ATTR_LABEL_POINT_SIZE, ATTR_LABEL_BOLD,
             ATTR_LABEL_COLOR);
-  applyFont(ch, c.textFont, ATTR_TEXT_FONT, ATTR_TEXT_POINT_SIZE, ATTR_TEXT_BOLD,
+  if (hasText) applyFont(ch, c.textFont, ATTR_TEXT_FONT, ATTR_TEXT_POINT_SIZE, ATTR_TEXT_BOLD,
             ATTR_TEXT_COLOR);
   if (c.labelBg != kUnset) ch.set(ATTR_LABEL_BGCOLOR, c.labelBg);
   if (c.textBg != kUnset) ch.set(ATTR_TEXT_BGCOLOR, c.textBg);

@@ -51,6 +51,11 @@ struct Font {
 // The dialog font (the ui layer's default sans-serif font at a set size).
 inline constexpr const char* kDlgFont = VAL_DIALOG_FONT;
 
+// Face of every label and value text on the panels: the narrow cut of the
+// default sans-serif family, so that texts fit the places the layout gives
+// them (the layer falls back to its default face where it is missing).
+inline constexpr const char* kPanelFace = "DejaVu Sans Condensed";
+
 struct CtrlDef {
   int* id;                  // program-wide variable receiving the id
   const char* name;         // constant name without the panel prefix
