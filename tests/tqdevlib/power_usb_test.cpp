@@ -35,12 +35,12 @@ class UsbBench : public ::testing::Test {
     setenv("TQVISA_SIM", text.c_str(), 1);
     sim::installInProcess();
     std::string err;
-    ASSERT_TRUE(sim::loadProcessBench(text, &err)) << err;
-    ASSERT_NE(tqKg28Dll_Init(""), 0);
-    ASSERT_NE(tqKa61Dll_Init(""), 0);
-    ASSERT_NE(tqKmDll_Init(""), 0);
+    benchLoaded_ = sim::loadProcessBench(text, &err);
+    libsLoaded_ = tqKg28Dll_Init("") != 0 && tqKa61Dll_Init("") != 0 && tqKmDll_Init("") != 0;
   }
   void SetUp() override {
+    ASSERT_TRUE(benchLoaded_);
+    ASSERT_TRUE(libsLoaded_) << "fake driver libraries not found through LD_LIBRARY_PATH";
     g1.Typ = 28;
     g1.Ift = IFT_USB;
     g1.Usn = "100001";
@@ -62,6 +62,7 @@ class UsbBench : public ::testing::Test {
     return out;
   }
   static std::string h(int ses) { return std::to_string(ses); }
+  static inline bool benchLoaded_ = false, libsLoaded_ = false;
   DevRec g1, g2, an;
   KaSet ka;
   KrSet kr;
