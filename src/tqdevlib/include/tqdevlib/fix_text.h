@@ -46,6 +46,10 @@ class FixText {
   }
 
   friend bool operator==(const FixText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const FixText& a, const char* b) {
+    return a.view() == std::string_view(b ? b : "");
+  }
+  friend bool operator==(const FixText& a, const std::string& b) { return a.view() == b; }
   friend bool operator==(const FixText& a, const FixText& b) { return a.view() == b.view(); }
 
  private:
