@@ -179,3 +179,37 @@ TEST_F(SettingsPanels, NothingDimmedOrHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pt;
+
+// The up/down arrows step by each field's increment and stop at its limits.
+TEST_F(SettingsPanels, ArrowSteps) {
+  const int kr = BuildKR(dev), ky = BuildKY(dev), ka = BuildKA(dev), ka61 = BuildKA61(dev);
+  struct Step {
+    int panel, ctrl;
+    double start, up, down;
+  };
+  const Step steps[] = {
+      {kr, KR_ATT, 40, 45, 40},          {kr, KR_ATT, 60, 60, 55},
+      {kr, KR_IBW, 1000000, 1000000, 999999}, {ky, KY_RBW, 10000, 11000, 10000},
+      {ky, KY_RLV, 30, 30, 29},          {ka, KA_RLV, 10, 20, 10},
+      {ka61, KA61_RLV, -1000, -990, -1000},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE("control " + std::to_string(s.ctrl));
+    ASSERT_GE(DisplayPanel(s.panel), 0);
+    ASSERT_GE(SetCtrlVal(s.panel, s.ctrl, s.start), 0);
+    ASSERT_TRUE(tqui::test::StepUp(s.panel, s.ctrl));
+    double v = 0;
+    GetCtrlVal(s.panel, s.ctrl, &v);
+    EXPECT_DOUBLE_EQ(v, s.up);
+    ASSERT_TRUE(tqui::test::StepDown(s.panel, s.ctrl));
+    GetCtrlVal(s.panel, s.ctrl, &v);
+    EXPECT_DOUBLE_EQ(v, s.down);
+    HidePanel(s.panel);
+  }
+}
+
+}  // namespace

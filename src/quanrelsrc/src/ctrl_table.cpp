@@ -111,6 +111,7 @@ int buildControl(int panel, const CtrlDef& c) {
 
   Chain ch(panel, id);
   ch.set(ATTR_CONSTANT_NAME, c.name);
+  if (c.closeCtrl) ch.call(setCloseCtrl(panel, id));
   if (c.cb) {
     ch.set(ATTR_CALLBACK_FUNCTION_POINTER, c.cb);
     ch.set(ATTR_CTRL_MODE, static_cast<int>(VAL_HOT));

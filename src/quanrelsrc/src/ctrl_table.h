@@ -96,6 +96,7 @@ struct CtrlDef {
   int lWidth = kUnset;
   int lHeight = kUnset;
   // state at creation
+  bool closeCtrl = false;   // the panel's close control, set right after the name
   bool dimmed = false;
   bool hidden = false;
   // stacking (0 frontmost); tab: takes a tab position (numbered in row order)

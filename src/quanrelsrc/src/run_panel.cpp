@@ -105,7 +105,7 @@ const CtrlDef kRunCtrls[] = {
      .labelBg = kClear, .lTop = 443, .lLeft = 450, .lWidth = 21, .lHeight = 15, .z = 8},
     {.id = &R_QUIT, .name = "QUIT", .kind = Kind::Button, .label = "__Quit",
      .top = 427, .left = 557, .height = 30, .width = 79, .cb = cbRun,
-     .labelFont = {kDlgFont, 16}, .body = 0xFF9999, .z = 23},
+     .labelFont = {kDlgFont, 16}, .body = 0xFF9999, .closeCtrl = true, .z = 23},
     {.id = &R_GRF, .name = "GRF", .kind = Kind::Graph, .label = "",
      .top = 28, .left = 122, .height = 375, .width = 518, .z = 29},
     {.id = &R_UNI, .name = "UNI", .kind = Kind::TextMsg,
@@ -135,14 +135,10 @@ int BuildR(int parent) {
   using namespace qsrc;
   const int panel = newPanel(parent, kRunPanel);
   if (panel < 0) return panel;
+  // Closing the window acts like pressing Quit (R_QUIT is the close control).
   for (const CtrlDef& c : kRunCtrls) {
     int st = buildControl(panel, c);
     if (st < 0) return st;
-    if (c.id == &R_QUIT) {
-      // Closing the window acts like pressing Quit.
-      st = setCloseCtrl(panel, R_QUIT);
-      if (st < 0) return st;
-    }
     if (c.id == &R_GRF) {
       st = setupRunGraph(panel, R_GRF, c.height, c.width);
       if (st < 0) return st;

@@ -111,7 +111,7 @@ const CtrlDef kSweepCtrls[] = {
     vswitch(&P_USB, "USB", "Sideband", 282, 1, "Upper", 0, "Lower", 236, 20),
     {.id = &P_QUIT, .name = "QUIT", .kind = Kind::Button, .label = "__OK", .top = 247,
      .left = 384, .height = 30, .width = 80, .cb = cbPar, .labelFont = {kDlgFont, 13},
-     .body = kGrey, .z = 7, .tab = true},
+     .body = kGrey, .closeCtrl = true, .z = 7, .tab = true},
     {.id = &P_DECORATION_2, .name = "DECORATION_2", .kind = Kind::Shape, .top = 36, .left = 294,
      .height = 32, .width = 32, .frame = kGrey, .z = 40},
     text(&P_TEXTMSG_8, "TEXTMSG_8", "----------->", 43, 328, 54, 15, kBold, kPanel, 35),
@@ -138,14 +138,10 @@ int BuildP(int parent) {
   using namespace qsrc;
   const int panel = newPanel(parent, kSweepPanel);
   if (panel < 0) return panel;
+  // Closing the window acts like "OK" (P_QUIT is the close control).
   for (const CtrlDef& c : kSweepCtrls) {
     int st = buildControl(panel, c);
     if (st < 0) return st;
-    if (c.id == &P_QUIT) {
-      // Closing the window acts like "OK".
-      st = setCloseCtrl(panel, P_QUIT);
-      if (st < 0) return st;
-    }
     if (c.id == &P_PICTURE) {
       st = putSweepPicture(panel, P_PICTURE);
       if (st < 0) return st;
