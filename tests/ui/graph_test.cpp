@@ -181,3 +181,29 @@ TEST_F(GraphTest, GridLinesAreDrawnBehindThePlots) {
     SetCtrlAttribute(p, g, ATTR_YGRID_VISIBLE, 0);
     EXPECT_LT(grey(), 50);
 }
+
+TEST_F(GraphTest, DeletingManyPlotsOneByOneKeepsTheOthers) {
+    std::vector<int> h;
+    for (int i = 0; i < 3000; ++i) h.push_back(PlotPoint(p, g, i, i, VAL_SMALL_SOLID_SQUARE, VAL_RED));
+    // Delete the newest 2000 in increasing order, as Del Last Trace does.
+    for (int i = 1000; i < 3000; ++i) ASSERT_EQ(DeleteGraphPlot(p, g, h[static_cast<size_t>(i)], 1), 0);
+    int n = 0;
+    GetCtrlAttribute(p, g, ATTR_NUM_PLOTS, &n);
+    EXPECT_EQ(n, 1000);
+    EXPECT_EQ(DeleteGraphPlot(p, g, h[2500], 1), UIE_PLOT_NOT_FOUND);
+    EXPECT_EQ(DeleteGraphPlot(p, g, h[999], 1), 0);
+    EXPECT_EQ(DeleteGraphPlot(p, g, h[0], 1), 0);
+    GetCtrlAttribute(p, g, ATTR_NUM_PLOTS, &n);
+    EXPECT_EQ(n, 998);
+    int next = PlotPoint(p, g, 1, 1, VAL_SMALL_SOLID_SQUARE, VAL_RED);
+    EXPECT_GT(next, h.back());
+    EXPECT_EQ(DeleteGraphPlot(p, g, next, 1), 0);
+    // The autoscaled range follows the plots that remain.
+    SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_AUTOSCALE, 0, 1);
+    double lo = 0, hi = 0;
+    int mode = 0;
+    GetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, &mode, &lo, &hi);
+    EXPECT_LE(lo, 1);
+    EXPECT_GE(hi, 998);
+    EXPECT_LT(hi, 1500);
+}

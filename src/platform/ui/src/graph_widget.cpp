@@ -179,7 +179,8 @@ void GraphWidget::noteBounds(const Plot& pl) {
 void GraphWidget::recomputeBounds() {
     xb_ = Bounds{};
     yb_[0] = yb_[1] = Bounds{};
-    for (auto& [h, pl] : plots_) noteBounds(pl);
+    for (const Entry& e : plots_)
+        if (e.alive) noteBounds(e.plot);
     boundsDirty_ = false;
 }
 
@@ -341,8 +342,9 @@ void GraphWidget::rebuildCache() {
             if (std::isfinite(y)) p.drawLine(QPointF(0, y), QPointF(cache_.width(), y));
         }
     }
-    for (auto& [h, pl] : plots_) {
-        drawPlot(&p, pl, mx, my[pl.yAxis == VAL_RIGHT_YAXIS ? 1 : 0], &cache_);
+    for (const Entry& e : plots_) {
+        if (!e.alive) continue;
+        drawPlot(&p, e.plot, mx, my[e.plot.yAxis == VAL_RIGHT_YAXIS ? 1 : 0], &cache_);
     }
     cacheValid_ = true;
 }
@@ -381,11 +383,10 @@ int GraphWidget::addPoint(double x, double y, int pointStyle, int color) {
     pl.single = true;
     pl.px = x;
     pl.py = y;
-    int h = nextHandle_++;
-    auto& ref = plots_.emplace(h, std::move(pl)).first->second;
+    Plot& ref = append(std::move(pl));
     if (!boundsDirty_) noteBounds(ref);
     addToCache(ref);
-    return h;
+    return plots_.back().handle;
 }
 
 int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, int pointStyle,
@@ -400,20 +401,33 @@ int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, i
     pl.single = false;
     pl.xs.assign(x, x + n);
     pl.ys.assign(y, y + n);
-    int h = nextHandle_++;
-    auto& ref = plots_.emplace(h, std::move(pl)).first->second;
+    Plot& ref = append(std::move(pl));
     if (!boundsDirty_) noteBounds(ref);
     addToCache(ref);
-    return h;
+    return plots_.back().handle;
+}
+
+GraphWidget::Plot& GraphWidget::append(Plot&& pl) {
+    plots_.push_back(Entry{nextHandle_++, true, std::move(pl)});
+    ++alive_;
+    return plots_.back().plot;
 }
 
 int GraphWidget::deletePlot(int handle) {
     if (handle == -1) {
         plots_.clear();
+        alive_ = 0;
     } else {
-        auto it = plots_.find(handle);
-        if (it == plots_.end()) return UIE_PLOT_NOT_FOUND;
-        plots_.erase(it);
+        auto it = std::lower_bound(plots_.begin(), plots_.end(), handle,
+                                   [](const Entry& e, int h) { return e.handle < h; });
+        if (it == plots_.end() || it->handle != handle || !it->alive) return UIE_PLOT_NOT_FOUND;
+        it->alive = false;
+        it->plot = Plot{};
+        --alive_;
+        const int dead = static_cast<int>(plots_.size()) - alive_;
+        if (dead > 1024 && dead > alive_) {
+            std::erase_if(plots_, [](const Entry& e) { return !e.alive; });
+        }
     }
     boundsDirty_ = true;
     cacheValid_ = false;

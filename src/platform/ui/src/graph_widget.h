@@ -12,7 +12,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <map>
 #include <vector>
 
 namespace tqui {
@@ -45,7 +44,7 @@ public:
     int addXY(const double* x, const double* y, int n, int plotStyle, int pointStyle,
               int lineStyle, int pointFreq, int color);
     int deletePlot(int handle);   // -1 all; UIE_PLOT_NOT_FOUND when gone
-    int numPlots() const { return static_cast<int>(plots_.size()); }
+    int numPlots() const { return alive_; }
 
     // axis index 0 bottom X, 1 left Y, 2 right Y, 3 top X
     int setScaling(int axis, int mode, double min, double max);
@@ -84,7 +83,16 @@ private:
     };
 
     Axis axes_[4];
-    std::map<int, Plot> plots_;
+    // Plots in handle order (handles only grow, so new ones go to the end).
+    // A deleted plot stays as a gap until gaps outnumber the plots.
+    struct Entry {
+        int handle;
+        bool alive;
+        Plot plot;
+    };
+    std::vector<Entry> plots_;
+    int alive_ = 0;
+    Plot& append(Plot&& pl);
     int nextHandle_ = 1;
     Bounds xb_, yb_[2];           // left, right
     bool boundsDirty_ = false;
