@@ -141,3 +141,22 @@ TEST(NumScan, RoundTripsFormattedText) {
     ASSERT_EQ(back, std::strtod(t.c_str(), nullptr));
   }
 }
+
+TEST(NumScan, PlainDecimalsMatchStrtod) {
+  Rng rng;
+  for (int k = 0; k < 200000; ++k) {
+    // Random digit strings: up to 20 integer and 25 fraction digits, leading zeros.
+    std::string t;
+    if (rng.next() & 1) t += '-';
+    const int ni = static_cast<int>(rng.next() % 21), nf = static_cast<int>(rng.next() % 26);
+    for (int i = 0; i < ni; ++i) t += static_cast<char>('0' + (i == 0 && (rng.next() & 3) ? 0 : rng.next() % 10));
+    if (nf || !ni) t += '.';
+    for (int i = 0; i < nf || (!ni && i < 1); ++i) t += static_cast<char>('0' + rng.next() % 10);
+    t += ' ';
+    double v = 0;
+    const char* e = tq::scanDouble(t.data(), t.data() + t.size(), v);
+    ASSERT_NE(e, nullptr) << t;
+    EXPECT_EQ(*e, ' ') << t;
+    ASSERT_EQ(v, std::strtod(t.c_str(), nullptr)) << t;
+  }
+}

@@ -29,8 +29,8 @@ std::atomic<unsigned> g_serial{0};
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string path, std::size_t bufferSize)
-    : path_(std::move(path)), cap_(bufferSize ? bufferSize : 1) {}
+AtomicFile::AtomicFile(std::string path, std::size_t bufferSize, bool durable)
+    : path_(std::move(path)), cap_(bufferSize ? bufferSize : 1), durable_(durable) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
 
@@ -99,7 +99,7 @@ bool AtomicFile::write(std::string_view bytes) {
 
 int AtomicFile::commit() {
   if (fd_ < 0) return -1;
-  bool good = flush() && ::fsync(fd_) == 0;
+  bool good = flush() && (!durable_ || ::fsync(fd_) == 0);
   if (::close(fd_) != 0) good = false;
   fd_ = -1;
   if (good && ::rename(tmp_.c_str(), path_.c_str()) == 0) {

@@ -78,20 +78,21 @@ int ParseDatText(std::string_view text, DatContent& out) {
   } catch (const std::bad_alloc&) {
     return -1;
   }
-  auto& tr = d.store.traces();
+  // The file's order: per point, trace by trace with the level steps inside.
+  std::vector<double*> cols;
+  for (auto& t : d.store.traces())
+    for (auto& l : t.Lvl) cols.push_back(l.Val.data());
   bool complete = true;
   for (int i = 0; i < nSmp && complete; ++i) {
     if (!c.number(d.anFrq[static_cast<std::size_t>(i)])) {
       complete = false;
       break;
     }
-    for (int t = 0; t < nTrc && complete; ++t)
-      for (int l = 0; l < nLvl; ++l)
-        if (!c.number(tr[static_cast<std::size_t>(t)].Lvl[static_cast<std::size_t>(l)]
-                          .Val[static_cast<std::size_t>(i)])) {
-          complete = false;
-          break;
-        }
+    for (double* col : cols)
+      if (!c.number(col[i])) {
+        complete = false;
+        break;
+      }
   }
   d.complete = complete;
   out = std::move(d);

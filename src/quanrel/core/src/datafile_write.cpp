@@ -2,7 +2,10 @@
 // Numbers are formatted as printf's "%lf" and "%0.3lf" would; each file goes
 // through a temporary file and a rename, and any write error gives -1.
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <future>
 #include <string>
 
 #include "ini/atomic_file.h"
@@ -12,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kBuf = std::size_t(1) << 20;
+constexpr std::size_t kBuf = std::size_t(4) << 20;
 
 void putFixed(std::string& out, double v, int prec) {
   char tmp[tq::kFixedMax];
@@ -44,25 +47,6 @@ double reading(const TrcStore& st, int t, int l, int i) {
 }
 
 DatShape current() { return DatShape{NTrc, NLvl, NSmp}; }
-
-// Writes what fill() produces in pieces, through a temporary file.
-template <class Fill>
-int writeFile(const char* path, Fill&& fill) {
-  if (!path || !*path) return -1;
-  tq::AtomicFile f(path, kBuf);
-  if (f.open() != 0) return -1;
-  std::string chunk;
-  chunk.reserve(kBuf + 65536);
-  bool good = fill(chunk, [&](bool last) {
-    if (chunk.size() >= kBuf || last) {
-      if (!f.write(chunk)) return false;
-      chunk.clear();
-    }
-    return true;
-  });
-  if (!good || !f.ok()) return -1;
-  return f.commit();
-}
 
 }  // namespace
 
@@ -170,6 +154,103 @@ int FmtFdaTable(std::string& out, const TrcStore& st, DatShape s, const std::vec
   return 0;
 }
 
+namespace {
+
+// The readings of one column (trace t, level step l) for points 0..n-1: the
+// trace's own array when it holds all n points, else nullptr and each point is
+// looked up (a point the trace lacks counts as 0).
+struct Column {
+  const double* full = nullptr;
+  int t = 0, l = 0;
+};
+
+std::vector<Column> columns(const TrcStore& st, DatShape s) {
+  std::vector<Column> cols;
+  for (int t = 0; t < s.nTrc; ++t)
+    for (int l = 0; l < s.nLvl; ++l) {
+      const TrcLvl* lv = st.at(t, l);
+      Column c;
+      c.t = t;
+      c.l = l;
+      if (lv && s.nSmp >= 0 && lv->Val.size() >= static_cast<std::size_t>(s.nSmp)) c.full = lv->Val.data();
+      cols.push_back(c);
+    }
+  return cols;
+}
+
+// Text collected in a fixed buffer. A full buffer goes to the file on a
+// helper thread while the next one is filled, so formatting and the file
+// system work at the same time; the helper is always joined before the
+// buffer it writes is touched again, and before the file is committed.
+class LineBuf {
+ public:
+  explicit LineBuf(tq::AtomicFile& f)
+      : f_(f), cur_(kBuf + 2 * tq::kFixedMax + 64), spare_(cur_.size()) {}
+  ~LineBuf() { wait(); }
+  char* p() { return p_; }
+  void set(char* p) { p_ = p; }
+  // Room for one more number and a separator; false after a failed write.
+  bool room() {
+    if (p_ - cur_.data() < static_cast<std::ptrdiff_t>(kBuf)) return true;
+    return handOff();
+  }
+  void text(std::string_view t) {
+    for (std::size_t at = 0; at < t.size();) {
+      room();
+      const std::size_t n = std::min(t.size() - at, kBuf);
+      std::memcpy(p_, t.data() + at, n);
+      p_ += n;
+      at += n;
+    }
+  }
+  // Writes what is left and waits for the helper; false when any write failed.
+  bool finish() {
+    const bool good = wait();
+    const bool last = f_.write(std::string_view(cur_.data(), used()));
+    p_ = cur_.data();
+    return good && last;
+  }
+
+ private:
+  std::size_t used() const { return static_cast<std::size_t>(p_ - cur_.data()); }
+  bool wait() {
+    if (!pending_.valid()) return good_;
+    good_ = pending_.get() && good_;
+    return good_;
+  }
+  bool handOff() {
+    if (!wait()) return false;
+    const std::size_t n = used();
+    cur_.swap(spare_);
+    p_ = cur_.data();
+    const char* data = spare_.data();
+    pending_ = std::async(std::launch::async, [this, data, n] { return f_.write(std::string_view(data, n)); });
+    return true;
+  }
+
+  tq::AtomicFile& f_;
+  std::vector<char> cur_, spare_;
+  char* p_ = cur_.data();
+  std::future<bool> pending_;
+  bool good_ = true;
+};
+
+template <class Body>
+int writeWith(const char* path, Body&& body) {
+  if (!path || !*path) return -1;
+  // Not synced: a data file can be tens of megabytes, and the rename already
+  // keeps the old file until the new one is complete.
+  tq::AtomicFile f(path, kBuf, false);
+  if (f.open() != 0) return -1;
+  LineBuf out(f);
+  const bool written = body(out);
+  const bool flushed = out.finish();  // also joins the helper thread
+  if (!written || !flushed || !f.ok()) return -1;
+  return f.commit();
+}
+
+}  // namespace
+
 int SaveDatFileTo(const char* path) {
   const DatShape s = current();
   if (path && IsFdaPath(path)) {
@@ -177,24 +258,49 @@ int SaveDatFileTo(const char* path) {
     if (FmtFdaTable(text, r, s, AnFrq, FdaTableName(path), g1.Rlv) != 0) return -1;
     return tq::ReplaceFile(path, text);
   }
-  return writeFile(path, [&](std::string& out, auto&& drain) {
-    FmtDatHeader(out, s);
+  const std::vector<Column> cols = columns(r, s);
+  return writeWith(path, [&](LineBuf& out) {
+    std::string head;
+    FmtDatHeader(head, s);
+    out.text(head);
     for (int i = 0; i < s.nSmp; ++i) {
-      FmtDatLine(out, r, s, AnFrq, i);
-      if (!drain(false)) return false;
+      if (!out.room()) return false;
+      char* p = tq::fmtFixed(out.p(), at(AnFrq, i), 6);
+      for (const Column& c : cols) {
+        out.set(p);
+        if (!out.room()) return false;
+        p = out.p();
+        *p++ = ' ';
+        p = tq::fmtFixed(p, c.full ? c.full[i] : reading(r, c.t, c.l, i), 3);
+      }
+      *p++ = '\n';
+      out.set(p);
     }
-    return drain(true);
+    return true;
   });
 }
 
 int SaveNormTo(const char* path) {
   const DatShape s = current();
   const double l1 = g1.LMin, l2 = g2.LMin;
-  return writeFile(path, [&](std::string& out, auto&& drain) {
+  const std::vector<Column> cols = columns(r, s);
+  return writeWith(path, [&](LineBuf& out) {
     for (int i = 0; i < s.nSmp; ++i) {
-      FmtNormLine(out, r, s, AnFrq, i, l1, l2);
-      if (!drain(false)) return false;
+      if (!out.room()) return false;
+      char* p = tq::fmtFixed(out.p(), at(AnFrq, i), 6);
+      for (const Column& c : cols) {
+        out.set(p);
+        if (!out.room()) return false;
+        p = out.p();
+        const double v = c.full ? c.full[i] : reading(r, c.t, c.l, i);
+        *p++ = ' ';
+        p = tq::fmtFixed(p, v - l1, 3);
+        *p++ = ' ';
+        p = tq::fmtFixed(p, v - l2, 3);
+      }
+      *p++ = '\n';
+      out.set(p);
     }
-    return drain(true);
+    return true;
   });
 }

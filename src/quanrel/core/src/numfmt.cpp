@@ -41,6 +41,39 @@ char* fallback(char* p, double v, int prec) {
   return res.ptr;
 }
 
+// Decimal digits of x at p; returns the end.
+inline char* putUnsigned(char* p, std::uint64_t x) {
+  int n = 1;
+  for (std::uint64_t t = x; t >= 10; t /= 10) ++n;
+  char* e = p + n;
+  char* d = e;
+  while (x >= 100) {
+    const auto two = static_cast<unsigned>(x % 100);
+    x /= 100;
+    d -= 2;
+    std::memcpy(d, kDigits2 + 2 * two, 2);
+  }
+  if (x >= 10) {
+    std::memcpy(d - 2, kDigits2 + 2 * x, 2);
+  } else {
+    d[-1] = static_cast<char>('0' + x);
+  }
+  return e;
+}
+
+// Exactly `count` digits of x (x < 10^count), leading zeros kept.
+inline char* putFraction(char* p, std::uint64_t x, int count) {
+  char* d = p + count;
+  for (int k = count; k >= 2; k -= 2) {
+    const auto two = static_cast<unsigned>(x % 100);
+    x /= 100;
+    d -= 2;
+    std::memcpy(d, kDigits2 + 2 * two, 2);
+  }
+  if (count & 1) d[-1] = static_cast<char>('0' + x);
+  return p + count;
+}
+
 }  // namespace
 
 char* fmtFixed(char* p, double v, int prec) {
@@ -59,60 +92,95 @@ char* fmtFixed(char* p, double v, int prec) {
     e = bexp - 1075;
   }
   if (e > 11) return fallback(p, v, prec);
-  u128 q;
-  const u128 n = static_cast<u128>(m) * kPow10[prec];
+  std::uint64_t q;
   if (e >= 0) {
-    q = n << e;
+    const u128 n = (static_cast<u128>(m) * kPow10[prec]) << e;
+    if (n >> 64) return fallback(p, v, prec);
+    q = static_cast<std::uint64_t>(n);
+  } else if (prec <= 3 && -e < 64) {
+    // m < 2^53 and 10^3 < 2^10: the product fits 64 bits.
+    const int sh = -e;
+    const std::uint64_t n = m * kPow10[prec];
+    q = n >> sh;
+    const std::uint64_t rem = n & ((1ULL << sh) - 1);
+    const std::uint64_t half = 1ULL << (sh - 1);
+    q += (rem > half) | ((rem == half) & (q & 1));
   } else {
     const int sh = -e;
+    const u128 n = static_cast<u128>(m) * kPow10[prec];
     if (sh >= 128) {
       q = 0;  // below half a unit of the last decimal: rounds to zero
     } else {
-      q = n >> sh;
-      const u128 rem = n - (q << sh);
+      const u128 qq = n >> sh;
+      const u128 rem = n - (qq << sh);
       const u128 half = static_cast<u128>(1) << (sh - 1);
-      if (rem > half || (rem == half && (q & 1))) ++q;
+      if (qq >> 64) return fallback(p, v, prec);
+      q = static_cast<std::uint64_t>(qq);
+      q += (rem > half) | ((rem == half) & (q & 1));
     }
   }
-  if (q >> 64) return fallback(p, v, prec);
-  std::uint64_t x = static_cast<std::uint64_t>(q);
-
-  // Digits of x, at least prec + 1 of them, right to left.
-  char tmp[32];
-  char* end = tmp + sizeof tmp;
-  char* d = end;
-  while (x >= 100) {
-    const auto two = static_cast<unsigned>(x % 100);
-    x /= 100;
-    d -= 2;
-    std::memcpy(d, kDigits2 + 2 * two, 2);
-  }
-  if (x >= 10) {
-    d -= 2;
-    std::memcpy(d, kDigits2 + 2 * x, 2);
-  } else {
-    *--d = static_cast<char>('0' + x);
-  }
-  while (end - d < prec + 1) *--d = '0';
-
   if (neg) *p++ = '-';
-  const auto len = static_cast<std::size_t>(end - d);
-  const std::size_t intLen = len - static_cast<std::size_t>(prec);
-  std::memcpy(p, d, intLen);
-  p += intLen;
+  const std::uint64_t unit = kPow10[prec];
+  p = putUnsigned(p, q / unit);
   if (prec > 0) {
     *p++ = '.';
-    std::memcpy(p, d + intLen, static_cast<std::size_t>(prec));
-    p += prec;
+    p = putFraction(p, q % unit, prec);
   }
   return p;
 }
+
+namespace {
+
+constexpr double kExact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool endsNumber(const char* q, const char* end) {
+  if (q == end) return true;
+  const char c = *q;
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Plain "digits[.digits]" followed by white space or the end, with at most 15
+// significant digits: an exact integer divided by an exact power of ten gives
+// the correctly rounded value, as strtod would. nullptr when not that form.
+const char* scanPlain(const char* s, const char* end, double& x) {
+  std::uint64_t mant = 0;
+  int digits = 0, frac = 0;
+  const char* q = s;
+  while (q < end && *q == '0') ++q;  // leading zeros are not significant
+  bool any = q != s;
+  for (; q < end && *q >= '0' && *q <= '9'; ++q, any = true) {
+    if (++digits > 15) return nullptr;
+    mant = mant * 10 + static_cast<unsigned>(*q - '0');
+  }
+  if (q < end && *q == '.') {
+    ++q;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q, any = true) {
+      if (digits || *q != '0') ++digits;
+      if (digits > 15 || ++frac > 22) return nullptr;
+      mant = mant * 10 + static_cast<unsigned>(*q - '0');
+    }
+  }
+  if (!any || !endsNumber(q, end)) return nullptr;
+  x = static_cast<double>(mant) / kExact10[frac];
+  return q;
+}
+
+}  // namespace
 
 const char* scanDouble(const char* p, const char* end, double& v) {
   const char* s = p;
   bool neg = false;
   if (s < end && (*s == '+' || *s == '-')) neg = *s++ == '-';
   if (s >= end) return nullptr;
+  {
+    double x = 0;
+    if (const char* q = scanPlain(s, end, x)) {
+      v = neg ? -x : x;
+      return q;
+    }
+  }
   double x = 0;
   std::from_chars_result res{};
   const bool hex = end - s > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&

@@ -13,7 +13,8 @@ namespace tq {
 class AtomicFile {
  public:
   // bufferSize: bytes collected before each write to the temporary file.
-  explicit AtomicFile(std::string path, std::size_t bufferSize = 16384);
+  // durable: the data reaches the disk (fsync) before the rename.
+  explicit AtomicFile(std::string path, std::size_t bufferSize = 16384, bool durable = true);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -25,7 +26,7 @@ class AtomicFile {
   // Appends bytes; false once any write has failed (the failure is sticky).
   bool write(std::string_view bytes);
   bool ok() const { return ok_; }
-  // Flushes, syncs and closes the temporary file and renames it to the target.
+  // Flushes, syncs (when durable) and closes the temporary file and renames it to the target.
   // 0 on success; -1 after any failure, and then nothing of it remains on disk.
   int commit();
   // Drops the temporary file (also done by the destructor when not committed).
@@ -40,6 +41,7 @@ class AtomicFile {
   std::size_t cap_;
   int fd_ = -1;
   bool ok_ = false;
+  bool durable_ = true;
 };
 
 // Whole-file convenience: 0 when the file now holds exactly bytes, -1 otherwise.
