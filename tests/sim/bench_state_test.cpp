@@ -2,6 +2,8 @@
 // through the device under test, mixer tuning, tracking generator, noise, addresses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -53,6 +55,8 @@ struct MixerCase {
   double rfMHz, loMHz, tunedMHz;
   bool seen;
 };
+
+void PrintTo(const MixerCase& c, std::ostream* os) { *os << c.dut << " tuned " << c.tunedMHz; }
 
 class BenchMixer : public BenchTest, public testing::WithParamInterface<MixerCase> {};
 

@@ -1,6 +1,8 @@
 // Responses of the device-under-test models and the parser of their bench lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -16,6 +18,8 @@ struct ResponseCase {
   double inDbm;
   double outDbm;
 };
+
+void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.line << " at " << c.rfMHz << " MHz"; }
 
 class DutResponse : public testing::TestWithParam<ResponseCase> {};
 
@@ -56,6 +60,8 @@ struct FreqCase {
   const char* line;
   double rfMHz, loMHz, outMHz;
 };
+
+void PrintTo(const FreqCase& c, std::ostream* os) { *os << c.line << " rf " << c.rfMHz << " lo " << c.loMHz; }
 
 class DutFrequency : public testing::TestWithParam<FreqCase> {};
 

@@ -2,6 +2,8 @@
 // analyzer and the USB analyzers read what generator 1 puts through the DUT.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -66,6 +68,8 @@ struct Refused {
   int type;
   const char* cmd;
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << "type " << c.type << " " << c.cmd; }
 
 class ScpiAnalyzerRefuses : public AnalyzerTest, public testing::WithParamInterface<Refused> {};
 
@@ -151,6 +155,8 @@ struct LegacyCase {
   const char* peakDet;  // the type's peak detector text
   bool full;            // knows attenuation, IF bandwidth and detector
 };
+
+void PrintTo(const LegacyCase& c, std::ostream* os) { *os << "type " << c.type; }
 
 class LegacyReceiver : public AnalyzerTest, public testing::WithParamInterface<LegacyCase> {};
 

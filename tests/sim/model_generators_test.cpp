@@ -2,6 +2,8 @@
 // its output state on the bench.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "sim/bench.h"
@@ -33,6 +35,8 @@ struct DialectCase {
   double levelDbm;
   double freqHz;
 };
+
+void PrintTo(const DialectCase& c, std::ostream* os) { *os << "type " << c.type; }
 
 class GeneratorDialect : public testing::TestWithParam<DialectCase> {};
 
@@ -109,6 +113,8 @@ struct UnknownCase {
   const char* send;
 };
 
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << "type " << c.type << " " << c.send; }
+
 class GeneratorRefuses : public testing::TestWithParam<UnknownCase> {};
 
 TEST_P(GeneratorRefuses, CommandsOfAnotherDialect) {
@@ -136,6 +142,8 @@ struct LimitCase {
   const char* getFreq;
   const char* expectFreq;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << "type " << c.type; }
 
 class GeneratorLimits : public testing::TestWithParam<LimitCase> {};
 

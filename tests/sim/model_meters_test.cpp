@@ -1,6 +1,8 @@
 // Power meter models: each dialect's set-up, reading and zeroing.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -34,6 +36,8 @@ struct MeterCase {
   std::vector<std::string> setup;
   std::vector<std::string> read;  // the last one answers the level
 };
+
+void PrintTo(const MeterCase& c, std::ostream* os) { *os << "type " << c.type; }
 
 class MeterDialect : public MeterTest, public testing::WithParamInterface<MeterCase> {};
 
