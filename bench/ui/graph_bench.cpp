@@ -45,6 +45,30 @@ void addPoints(benchmark::State& state, int preload) {
     ProcessSystemEvents();
 }
 
+// As the measurement loop does per point when not normalizing: the left Y
+// axis range is read and given to the right Y axis before the drawing pass.
+void addPointsMirrored(benchmark::State& state, int preload) {
+    Graph g = makeGraph(preload);
+    int i = 0;
+    for (auto _ : state) {
+        PlotPoint(g.panel, g.ctrl, (i % 1000) * 1.0, -50.0 + (i % 7), VAL_SMALL_SOLID_SQUARE, 0x00FF00);
+        int mode = 0;
+        double lo = 0, hi = 0;
+        GetAxisScalingMode(g.panel, g.ctrl, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+        SetAxisScalingMode(g.panel, g.ctrl, VAL_RIGHT_YAXIS, VAL_MANUAL, lo, hi);
+        ProcessDrawEvents();
+        ProcessSystemEvents();
+        ++i;
+    }
+    DiscardPanel(g.panel);
+    ProcessSystemEvents();
+}
+
+void BM_MeasPoint_FirstPoints(benchmark::State& state) { addPointsMirrored(state, 0); }
+void BM_MeasPoint_After100kPlots(benchmark::State& state) { addPointsMirrored(state, 100000); }
+BENCHMARK(BM_MeasPoint_FirstPoints)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasPoint_After100kPlots)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
 void BM_AddPoint_FirstPoints(benchmark::State& state) { addPoints(state, 0); }
 void BM_AddPoint_After100kPlots(benchmark::State& state) { addPoints(state, 100000); }
 BENCHMARK(BM_AddPoint_FirstPoints)->Iterations(2000)->Unit(benchmark::kMicrosecond);

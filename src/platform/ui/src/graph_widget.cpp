@@ -438,21 +438,26 @@ int GraphWidget::deletePlot(int handle) {
 int GraphWidget::setScaling(int axis, int mode, double mn, double mx) {
     if (axis < 0 || axis > 3) return UIE_BAD_ATTRIBUTE;
     Axis& a = axes_[axis];
+    Axis next = a;
     if (mode == VAL_MANUAL) {
         if (!std::isfinite(mn) || !std::isfinite(mx) || !(mn < mx)) return UIE_BAD_AXIS_RANGE;
         if (a.log && !(mn > 0)) return UIE_BAD_AXIS_RANGE;
-        a.min = mn;
-        a.max = mx;
+        next.min = mn;
+        next.max = mx;
     } else if (mode == VAL_AUTOSCALE) {
         if (std::isfinite(mn) && std::isfinite(mx) && mn < mx) {
-            a.min = mn;
-            a.max = mx;
+            next.min = mn;
+            next.max = mx;
         }
     } else {
         return UIE_BAD_VALUE;
     }
-    a.mode = mode;
-    axesChanged();
+    next.mode = mode;
+    // The run sets the same range after every point: nothing to redraw then.
+    if (next.mode == a.mode && next.min == a.min && next.max == a.max) return 0;
+    a = next;
+    // The plot image is drawn again only when a range in force changed.
+    update();
     return 0;
 }
 
