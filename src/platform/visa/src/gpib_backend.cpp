@@ -2,6 +2,7 @@
 // ("libgpib.so.0", or the name in TQVISA_GPIB_LIBRARY). Without that library a
 // GPIB resource cannot be opened: VI_ERROR_LIBRARY_NFOUND.
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -61,13 +62,13 @@ struct GpibLib {
 };
 
 const GpibLib* loadGpib() {
+  // Libraries once loaded stay (sessions keep pointers into them).
   static std::mutex mu;
-  static std::unique_ptr<GpibLib> cached;
-  static std::string cachedName;
+  static std::map<std::string, std::unique_ptr<GpibLib>> loaded;
   std::lock_guard lock(mu);
   const char* env = std::getenv("TQVISA_GPIB_LIBRARY");
   const std::string name = env && *env ? env : "libgpib.so.0";
-  if (cached && cachedName == name) return cached.get();
+  if (auto it = loaded.find(name); it != loaded.end()) return it->second.get();
   auto g = std::make_unique<GpibLib>();
   if (!g->lib.open(name, tq::DynLib::Keep::yes)) return nullptr;
   const tq::DynLib& l = g->lib;
@@ -89,9 +90,9 @@ const GpibLib* loadGpib() {
   g->iberr = l.sym<int*>("iberr");
   g->ibcnt = l.sym<int*>("ibcnt");
   if (!g->ibdev || !g->ibwrt || !g->ibrd || !g->ibonl) return nullptr;
-  cached = std::move(g);
-  cachedName = name;
-  return cached.get();
+  const GpibLib* result = g.get();
+  loaded.emplace(name, std::move(g));
+  return result;
 }
 
 // The library's time-out codes: the smallest one not shorter than ms.
@@ -177,7 +178,7 @@ class GpibBackend final : public Backend {
     const int sta = g_->sta();
     const int err = g_->err();
     if ((sta & kTimo) || err == kEabo) return VI_ERROR_TMO;
-    if (err == kEnol) return VI_ERROR_RSRC_NFOUND;
+    if (err == kEnol) return VI_ERROR_NLISTENERS;
     return VI_ERROR_IO;
   }
 

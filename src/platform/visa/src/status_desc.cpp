@@ -49,6 +49,7 @@ constexpr Text kTexts[] = {
     {VI_ERROR_IO, "VI_ERROR_IO", "An I/O error occurred."},
     {VI_ERROR_INV_FMT, "VI_ERROR_INV_FMT", "The format is not valid, or the data did not match it."},
     {VI_ERROR_NSUP_FMT, "VI_ERROR_NSUP_FMT", "The format conversion is not supported."},
+    {VI_ERROR_NLISTENERS, "VI_ERROR_NLISTENERS", "No listener answered on the bus: no device at that address."},
     {VI_ERROR_NSUP_OPER, "VI_ERROR_NSUP_OPER", "The operation is not supported by this session."},
     {VI_ERROR_ASRL_PARITY, "VI_ERROR_ASRL_PARITY", "Parity error on the serial line."},
     {VI_ERROR_ASRL_FRAMING, "VI_ERROR_ASRL_FRAMING", "Framing error on the serial line."},

@@ -79,6 +79,7 @@ inline constexpr ViStatus VI_ERROR_INV_MASK = TQ_VI_ERR(0xBFFF003D);
 inline constexpr ViStatus VI_ERROR_IO = TQ_VI_ERR(0xBFFF003E);
 inline constexpr ViStatus VI_ERROR_INV_FMT = TQ_VI_ERR(0xBFFF003F);
 inline constexpr ViStatus VI_ERROR_NSUP_FMT = TQ_VI_ERR(0xBFFF0041);
+inline constexpr ViStatus VI_ERROR_NLISTENERS = TQ_VI_ERR(0xBFFF005F);
 inline constexpr ViStatus VI_ERROR_NSUP_OPER = TQ_VI_ERR(0xBFFF0067);
 inline constexpr ViStatus VI_ERROR_ASRL_PARITY = TQ_VI_ERR(0xBFFF006A);
 inline constexpr ViStatus VI_ERROR_ASRL_FRAMING = TQ_VI_ERR(0xBFFF006B);
