@@ -460,6 +460,20 @@ TEST_F(Pwr, Km65WaitsForMessageAvailable) {
   EXPECT_EQ(dBm, -7.25);
 }
 
+TEST_F(Pwr, Km65StatusesAreIgnored) {
+  visa::rec::failOn("W :", visa::VI_ERROR_IO, 4);
+  EXPECT_EQ(tqAna_SetFreCfg(an(65), ka(), kr), 0);
+  EXPECT_EQ(log().size(), 4u);
+  visa::rec::clearLog();
+  visa::rec::failOn("W :TRIG", visa::VI_ERROR_IO);
+  visa::rec::pushStb(0x10);
+  reply("-3\n");
+  double dBm = 0;
+  EXPECT_EQ(tqAna_GetPower(ses, 65, 1e9, dBm, 0, 1, 0, 1), 0);
+  EXPECT_EQ(dBm, -3.0);
+  EXPECT_THAT(log(), ElementsAre("W :TRIG;*OPC?\n", "STB", "W :SENS1:DATA?\n", "R"));
+}
+
 TEST_F(Pwr, Km65PollEndsAtTheTimeOut) {
   double dBm = 5;
   EXPECT_EQ(tqAna_GetPower(ses, 65, 1e9, dBm, 0, 1, 0, 1), visa::VI_ERROR_TMO);
