@@ -433,3 +433,36 @@ TEST_F(UiTest, SettingsReadBackAndWrongKinds) {
     int t = NewCtrl(p, CTRL_TEXT_MSG, "MHz", 427, 354);
     EXPECT_EQ(SetCtrlAttribute(p, t, ATTR_MIN_VALUE, 1.0), UIE_BAD_ATTRIBUTE);
 }
+
+TEST_F(UiTest, AltAcceleratorPressesTheButton) {
+    int p = panel();
+    int dev = NewCtrl(p, CTRL_COMMAND_BUTTON, "__Devices", 27, 8);
+    int swp = NewCtrl(p, CTRL_COMMAND_BUTTON, "S__weep", 27, 63);
+    SetCtrlAttribute(p, dev, ATTR_CALLBACK_FUNCTION_POINTER, recordingCallback);
+    SetCtrlAttribute(p, swp, ATTR_CALLBACK_FUNCTION_POINTER, recordingCallback);
+    DisplayPanel(p);
+    ProcessSystemEvents();
+    // An accelerator presses the button and lets it go a moment later, as a
+    // click does; wait (bounded) for each release.
+    auto waitFor = [](size_t n) {
+        for (int i = 0; i < 300 && calls().size() < n; ++i) {
+            Delay(0.01);
+            ProcessSystemEvents();
+        }
+    };
+    ASSERT_TRUE(tqui::test::PressAltKey(p, Qt::Key_W));
+    waitFor(1);
+    ASSERT_TRUE(tqui::test::PressAltKey(p, Qt::Key_D));
+    waitFor(2);
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls()[0].control, swp);
+    EXPECT_EQ(calls()[1].control, dev);
+}
+
+TEST(Timing, TimerRunsForwardAcrossADelay) {
+    double t0 = Timer();
+    EXPECT_EQ(Delay(0.002), 0);
+    double t1 = Timer();
+    EXPECT_GE(t1, t0 + 0.002);
+    EXPECT_EQ(Delay(-1), 0);
+}

@@ -179,7 +179,7 @@ bool CloseWindow(int panel) {
     return true;
 }
 
-bool PressKey(int panel, int qtKey, bool ctrl) {
+static bool keyOnWindow(int panel, int qtKey, Qt::KeyboardModifiers mods) {
     Panel* p = findPanel(panel);
     if (!p || !p->outer) return false;
     QWidget* win = p->outer->window();
@@ -187,9 +187,15 @@ bool PressKey(int panel, int qtKey, bool ctrl) {
     win->activateWindow();
     QApplication::setActiveWindow(win);
     QWidget* target = win->focusWidget() ? win->focusWidget() : win;
-    QTest::keyClick(target, static_cast<Qt::Key>(qtKey), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    QTest::keyClick(target, static_cast<Qt::Key>(qtKey), mods);
     return true;
 }
+
+bool PressKey(int panel, int qtKey, bool ctrl) {
+    return keyOnWindow(panel, qtKey, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+bool PressAltKey(int panel, int qtKey) { return keyOnWindow(panel, qtKey, Qt::AltModifier); }
 
 bool ChooseMenuItem(int menuBar, int item) {
     MenuBarRec* b = findBar(menuBar);

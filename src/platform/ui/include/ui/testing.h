@@ -62,6 +62,8 @@ bool ChooseItem(int panel, int control, int index);       // ring: pick item by 
 bool CloseWindow(int panel);                              // window close box
 // Key press on the panel's window (e.g. 'O' with ctrl = menu shortcut).
 bool PressKey(int panel, int qtKey, bool ctrl);
+// Alt+letter: the "__" accelerator of a button on the panel.
+bool PressAltKey(int panel, int qtKey);
 // Triggers a menu item as a mouse choice would; false when dimmed or unknown.
 bool ChooseMenuItem(int menuBar, int item);
 // Opens a menu (its menu callback runs) and closes it again.
