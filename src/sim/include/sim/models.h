@@ -6,9 +6,32 @@
 //   SCPI generators, KT1, KT2, KG28:  level -130 .. +20 dBm, frequency 9 kHz .. 6 GHz
 //   second-path generators:           level -130 .. +18 dBm, frequency 100 kHz .. 6 GHz
 //   legacy generators:                level -140 .. +13 dBm, frequency 100 kHz .. 2.08 GHz
-// Every model answers *IDN? with "Tq-Sim,<name>,<address>,1.0" (legacy types also
-// "ZV"), *RST, *CLS, *OPC? ("1"), "&GTL"/"GTL" (local), "TER E", "W3"/"W4" (taken,
-// nothing answered). Unknown commands are logged and ignored.
+// Session level, every model: *IDN? and "ZV" answer "TQSIM,<type name>,<address>,1.00";
+// *RST (power-on settings), *CLS (status byte 0), *OPC? ("1"), *OPC, *WAI, *STB?,
+// "&GTL"/"GTL" (local), "TER E", "W3", "W4" (taken, nothing answered), SYST:ERR?.
+// A command line splits into units at ';' outside quotes; a unit unknown as written is
+// tried under the SCPI header path of the unit before it ("CALC:MARK:MAX;Y?").
+// Queries of one line answer in one reply joined by ';'. A new command line drops an
+// answer nobody read (IEEE 488.2 query interrupted). Unknown commands set
+// SYST:ERR? to -113 and are listed by unknownCommands(); nothing else happens.
+// Numbers: the C locale, non-finite values refused; replies in fixed notation
+// (levels 2 decimals at generators, 3 at analyzers and meters; Hz 3 decimals).
+//
+// Analyzers read Bench::powerAt at the frequency they are tuned to, with their RBW
+// (automatic RBW 1 MHz; KA61/KA62 100 kHz; legacy receivers their IF bandwidth);
+// dBuV = dBm + 107. Power meters read Bench::totalPower (no tuning). Models of note:
+//   SCPI analyzers: tracking generator in "INST NET" (46: "INST NAN") for 31, 38, 44,
+//     50-53, 56 ("SOUR:POW", -60..+10 dBm) and 46 ("SOUR:TG:ATT", 0..60 dB below 0 dBm);
+//     ACP reply "<channel dBm>,<lower>,<upper>" (relative dB in REL mode);
+//     automatic sweep time 0.01 s; 58 knows neither "SYST:DISP:UPD" nor the WIND1 form.
+//   Legacy receivers: attenuation in 10 dB steps 0..70 (nearest); IF bandwidth the
+//     smallest of 200 Hz, 9 kHz, 120 kHz, 1 MHz not below the request.
+//   KA60: "SI" sets status bit 0x80 (sweep complete) until "*CLS"; "MFL?" answers
+//     "<Hz>,<dBm>". Compact receivers: "MA?" answers "MA <Hz>,<dBm>". KT2 as analyzer:
+//     "READ:GPRF:MEAS:POW:RMS:CURR?" answers "0,<dBm>".
+//   Meters: KM67/68/69 put a reading in the output buffer on "DF"; KM66 zeroing
+//     answers 1 (failed) while more than kZeroRefusedAboveDbm reaches it, as KM64's
+//     zero() returns kUsbErrZero.
 #pragma once
 
 #include <cstdint>
