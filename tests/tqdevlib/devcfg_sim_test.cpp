@@ -163,6 +163,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SimFaults,
                                            FaultCase{"delay", " ms=2000"}),
                          [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.kind); });
 
+// A generator that stops answering in the middle of its range checks fails the step
+// it stopped in; one that drops the connection fails the same way.
+TEST_F(SimMeasurement, GeneratorStopsAnsweringDuringConfiguration) {
+  sim::ServerProcess srv(bench("through"));
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  for (const char* kind : {"silent", "drop", "garbage"}) {
+    ASSERT_EQ(tqDev_Init(g1), 0);
+    ASSERT_EQ(visa::viSetAttribute(static_cast<visa::ViSession>(g1.Ses), visa::VI_ATTR_TMO_VALUE, 300), 0);
+    // Stop level set and read back (two messages), then the fault: start level fails.
+    ASSERT_TRUE(srv.control(std::string("fault ") + kGen1 + " kind=" + kind + " after=2"));
+    EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_G1_LMIN) << kind;
+    ASSERT_TRUE(srv.control(std::string("fault ") + kGen1 + " off"));
+    tqDev_Close(g1);
+    g1.Ses = 0;
+  }
+}
+
 // The status-byte polls of KA60 (back to back) and KM65 (every 0.1 s) complete on a
 // live instrument and end at the session's time-out on a silent one.
 TEST_F(SimMeasurement, StatusBytePollsEndAtTheTimeOut) {
