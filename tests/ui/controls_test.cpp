@@ -466,3 +466,33 @@ TEST(Timing, TimerRunsForwardAcrossADelay) {
     EXPECT_GE(t1, t0 + 0.002);
     EXPECT_EQ(Delay(-1), 0);
 }
+
+namespace {
+int discardOwnPanel(int panel, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) DiscardPanel(panel);
+    return 0;
+}
+}  // namespace
+
+TEST_F(UiTest, ACallbackMayDiscardItsOwnPanel) {
+    int p = NewPanel(0, "gone", 10, 10, 100, 100);
+    int b = NewCtrl(p, CTRL_COMMAND_BUTTON, "Close", 10, 10);
+    SetCtrlAttribute(p, b, ATTR_CALLBACK_FUNCTION_POINTER, discardOwnPanel);
+    DisplayPanel(p);
+    tqui::test::Click(p, b);
+    ProcessSystemEvents();
+    EXPECT_EQ(DisplayPanel(p), UIE_PANEL_NOT_FOUND);
+    EXPECT_EQ(SetCtrlVal(p, b, 1), UIE_PANEL_NOT_FOUND);
+}
+
+TEST_F(UiTest, PartOfAPanelAsABitmap) {
+    int p = panel(0, "P", 10, 10, 290, 475);
+    int bm = 0;
+    ASSERT_EQ(GetPanelDisplayBitmap(p, VAL_FULL_PANEL, MakeRect(57, 340, 46, 133), &bm), 0);
+    int h = 0, w = 0;
+    GetBitmapSize(bm, &h, &w);
+    EXPECT_EQ(h, 46);
+    EXPECT_EQ(w, 133);
+    DiscardBitmap(bm);
+    EXPECT_EQ(GetPanelDisplayBitmap(4321, 0, MakeRect(0, 0, -1, -1), &bm), UIE_PANEL_NOT_FOUND);
+}
