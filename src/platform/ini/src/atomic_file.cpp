@@ -66,31 +66,37 @@ int AtomicFile::open() {
   return -1;
 }
 
-bool AtomicFile::flush() {
-  if (!ok_) return false;
-  const char* p = buf_.data();
-  std::size_t left = buf_.size();
+namespace {
+
+bool writeAll(int fd, const char* p, std::size_t left) {
   while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
+    ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok_ = false;
       return false;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  buf_.clear();
   return true;
+}
+
+}  // namespace
+
+bool AtomicFile::flush() {
+  if (!ok_) return false;
+  if (!writeAll(fd_, buf_.data(), buf_.size())) ok_ = false;
+  buf_.clear();
+  return ok_;
 }
 
 bool AtomicFile::write(std::string_view bytes) {
   if (!ok_) return false;
   if (buf_.size() + bytes.size() > cap_) {
     if (!flush()) return false;
-    if (bytes.size() >= cap_) {
-      buf_.assign(bytes.data(), bytes.size());
-      return flush();
+    if (bytes.size() >= cap_) {  // large pieces go straight to the file
+      if (!writeAll(fd_, bytes.data(), bytes.size())) ok_ = false;
+      return ok_;
     }
   }
   buf_.append(bytes.data(), bytes.size());

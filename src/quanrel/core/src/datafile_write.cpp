@@ -196,7 +196,7 @@ class LineBuf {
   }
   void text(std::string_view t) {
     for (std::size_t at = 0; at < t.size();) {
-      room();
+      if (!room()) return;
       const std::size_t n = std::min(t.size() - at, kBuf);
       std::memcpy(p_, t.data() + at, n);
       p_ += n;
