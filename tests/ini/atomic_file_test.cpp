@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -80,6 +81,29 @@ TEST(AtomicFile, NewFileGetsUsualPermissions) {
   struct stat st {};
   ASSERT_EQ(::stat(d.path("p").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(AtomicFile, ReplacementKeepsPermissions) {
+  TmpDir d;
+  const std::string p = d.path("private.cfg");
+  testutil::spit(p, "old");
+  ::chmod(p.c_str(), 0600);
+  ASSERT_EQ(tq::ReplaceFile(p, "new"), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFile, SymbolicLinkIsFollowed) {
+  TmpDir d;
+  const std::string target = d.path("real.cfg"), link = d.path("link.cfg");
+  testutil::spit(target, "old");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(tq::ReplaceFile(link, "new"), 0);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testutil::slurp(target), "new");
 }
 
 TEST(IniFile, WriteToFileAndReadBack) {

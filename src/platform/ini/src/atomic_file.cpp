@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace tq {
@@ -38,12 +39,23 @@ int AtomicFile::open() {
   abandon();
   ok_ = false;
   if (path_.empty() || path_.back() == '/') return -1;
+  // A symbolic link is followed, so that the file it names is replaced and
+  // the link stays.
+  struct stat lst {};
+  if (::lstat(path_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* real = ::realpath(path_.c_str(), nullptr);
+    if (!real) return -1;
+    path_ = real;
+    std::free(real);
+  }
   struct stat st {};
+  bool exists = false;
   if (::stat(path_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return -1;
     // A read-only target stays as it is, even for a user whom the system
     // would let write it.
     if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0) return -1;
+    exists = true;
   } else if (errno != ENOENT) {
     return -1;
   }
@@ -54,6 +66,8 @@ int AtomicFile::open() {
                        std::to_string(g_serial.fetch_add(1));
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      // The replacement keeps the permissions of the file it replaces.
+      if (exists) (void)::fchmod(fd, st.st_mode & 07777);
       fd_ = fd;
       tmp_ = std::move(name);
       ok_ = true;
