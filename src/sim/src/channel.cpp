@@ -23,14 +23,22 @@ std::string garbageLike(std::size_t n) {
 
 }  // namespace
 
-Instrument* lookupInstrument(Bench& bench, const std::string& key) {
-  if (Instrument* inst = bench.find(key)) return inst;
+Instrument* lookupInstrument(Bench& bench, const std::string& key, std::string* benchKey) {
+  if (Instrument* inst = bench.find(key)) {
+    if (benchKey) *benchKey = key;
+    return inst;
+  }
   // GPIBb::pad::sad::INSTR -> GPIBb::pad::INSTR
   if (key.rfind("GPIB", 0) == 0) {
     std::size_t first = key.find("::");
     std::size_t second = key.find("::", first + 2);
     std::size_t third = key.find("::", second + 2);
-    if (third != std::string::npos) return bench.find(key.substr(0, second) + "::INSTR");
+    if (third != std::string::npos) {
+      std::string primary = key.substr(0, second) + "::INSTR";
+      Instrument* inst = bench.find(primary);
+      if (inst && benchKey) *benchKey = primary;
+      return inst;
+    }
   }
   return nullptr;
 }
@@ -38,18 +46,26 @@ Instrument* lookupInstrument(Bench& bench, const std::string& key) {
 IoResult Channel::open(Bench& bench, Faults& faults, std::string_view rsrc, std::unique_ptr<Channel>& out) {
   std::string key = canonicalAddress(rsrc);
   if (key.empty()) return IoResult::BadName;
-  Instrument* inst = lookupInstrument(bench, key);
-  if (!inst) return IoResult::NotFound;
+  std::string benchKey;
+  if (!lookupInstrument(bench, key, &benchKey)) return IoResult::NotFound;
   if (faults.refuseOpen(key)) return IoResult::Refused;
-  out = std::make_unique<Channel>(*inst, faults, std::move(key));
+  out = std::make_unique<Channel>(bench, faults, std::move(key), std::move(benchKey));
   return IoResult::Ok;
 }
 
-Channel::Channel(Instrument& inst, Faults& faults, std::string address)
-    : inst_(&inst), faults_(&faults), address_(std::move(address)) {}
+Channel::Channel(Bench& bench, Faults& faults, std::string address, std::string benchKey)
+    : bench_(&bench), faults_(&faults), address_(std::move(address)), benchKey_(std::move(benchKey)) {}
+
+Instrument* Channel::live() {
+  if (lost_) return nullptr;
+  Instrument* inst = bench_->find(benchKey_);
+  if (!inst) lost_ = true;
+  return inst;
+}
 
 IoResult Channel::write(std::string_view data, bool end) {
-  if (lost_) return IoResult::ConnLost;
+  Instrument* inst = live();
+  if (!inst) return IoResult::ConnLost;
   in_.append(data);
   if (!end) return IoResult::Ok;
   std::string message;
@@ -63,15 +79,15 @@ IoResult Channel::write(std::string_view data, bool end) {
     default:
       break;
   }
-  inst_->receive(message);
+  inst->receive(message);
   return IoResult::Ok;
 }
 
-bool Channel::takeReply() {
+bool Channel::takeReply(Instrument& inst) {
   if (endless_ || off_ < pending_.size()) return true;
   pending_.clear();
   off_ = 0;
-  if (!inst_->nextReply(pending_)) return false;
+  if (!inst.nextReply(pending_)) return false;
   switch (faults_->active(address_)) {
     case FaultKind::Garbage:
       pending_ = garbageLike(pending_.size());
@@ -88,7 +104,8 @@ bool Channel::takeReply() {
 
 IoResult Channel::read(char* buf, std::size_t max, int termChar, std::uint32_t timeoutMs, ReadOut& out) {
   out = ReadOut{};
-  if (lost_) return IoResult::ConnLost;
+  Instrument* inst = live();
+  if (!inst) return IoResult::ConnLost;
   int ms = 0;
   switch (faults_->active(address_, &ms)) {
     case FaultKind::Drop:
@@ -103,7 +120,7 @@ IoResult Channel::read(char* buf, std::size_t max, int termChar, std::uint32_t t
     default:
       break;
   }
-  if (!takeReply()) return IoResult::Timeout;
+  if (!takeReply(*inst)) return IoResult::Timeout;
   if (endless_) {
     for (std::size_t i = 0; i < max; ++i) buf[i] = kEndlessFill[(endlessPos_ + i) % kEndlessFill.size()];
     endlessPos_ = (endlessPos_ + max) % kEndlessFill.size();
@@ -131,7 +148,8 @@ IoResult Channel::read(char* buf, std::size_t max, int termChar, std::uint32_t t
 }
 
 IoResult Channel::readStb(std::uint8_t& stb) {
-  if (lost_) return IoResult::ConnLost;
+  Instrument* inst = live();
+  if (!inst) return IoResult::ConnLost;
   switch (faults_->active(address_)) {
     case FaultKind::Drop:
       lost_ = true;
@@ -141,30 +159,33 @@ IoResult Channel::readStb(std::uint8_t& stb) {
     default:
       break;
   }
-  stb = inst_->statusByte();
+  stb = inst->statusByte();
   return IoResult::Ok;
 }
 
 IoResult Channel::clear() {
-  if (lost_) return IoResult::ConnLost;
+  Instrument* inst = live();
+  if (!inst) return IoResult::ConnLost;
   in_.clear();
   pending_.clear();
   off_ = 0;
   endless_ = false;
   if (faults_->active(address_) == FaultKind::Silent) return IoResult::Timeout;
-  inst_->deviceClear();
+  inst->deviceClear();
   return IoResult::Ok;
 }
 
 IoResult Channel::local() {
-  if (lost_) return IoResult::ConnLost;
-  inst_->goToLocal();
+  Instrument* inst = live();
+  if (!inst) return IoResult::ConnLost;
+  inst->goToLocal();
   return IoResult::Ok;
 }
 
 IoResult Channel::remote() {
-  if (lost_) return IoResult::ConnLost;
-  inst_->goToRemote();
+  Instrument* inst = live();
+  if (!inst) return IoResult::ConnLost;
+  inst->goToRemote();
   return IoResult::Ok;
 }
 

@@ -30,6 +30,8 @@ std::vector<std::string_view> splitCommands(std::string_view message) {
 void Instrument::receive(std::string_view message) {
   {
     std::lock_guard lk(mu_);
+    // Long runs (benchmarks, long sweeps) keep the latest part of the log only.
+    if (log_.size() >= kMaxLog) log_.erase(log_.begin(), log_.begin() + kMaxLog / 2);
     log_.emplace_back(message);
     remote_ = true;
   }

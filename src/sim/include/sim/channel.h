@@ -20,14 +20,18 @@ enum class IoResult { Ok, Timeout, ConnLost, NotFound, Refused, BadName };
 
 // The instrument a canonical key reaches: the bench entry with that key; for a GPIB
 // name with a secondary address, else the instrument at the primary address (a
-// tester's function groups); null when none.
-Instrument* lookupInstrument(Bench& bench, const std::string& key);
+// tester's function groups); null when none. *benchKey: the entry's key.
+Instrument* lookupInstrument(Bench& bench, const std::string& key, std::string* benchKey = nullptr);
 
 class Channel {
  public:
   // Opens a channel on the instrument named by rsrc (any spelling of the resource).
   static IoResult open(Bench& bench, Faults& faults, std::string_view rsrc, std::unique_ptr<Channel>& out);
-  Channel(Instrument& inst, Faults& faults, std::string address);
+  // address: the canonical key opened (faults are keyed by it); benchKey: the bench
+  // entry it reaches. The instrument is looked up at every operation, so a channel
+  // left open across a bench reset reports a lost connection instead of touching a
+  // removed instrument.
+  Channel(Bench& bench, Faults& faults, std::string address, std::string benchKey);
 
   // Bytes of a message; end marks its last byte (END / EOI). The instrument gets
   // the message when it ends.
@@ -48,15 +52,19 @@ class Channel {
   IoResult remote();
 
   const std::string& address() const { return address_; }
-  Instrument& instrument() { return *inst_; }
+  // Null when the bench no longer has it.
+  Instrument* instrument() const { return bench_->find(benchKey_); }
   bool lost() const { return lost_; }
 
  private:
-  bool takeReply();
+  bool takeReply(Instrument& inst);
+  // The instrument, or null (and lost) when it went away.
+  Instrument* live();
 
-  Instrument* inst_;
+  Bench* bench_;
   Faults* faults_;
   std::string address_;
+  std::string benchKey_;
   std::string in_;       // message being assembled
   std::string pending_;  // reply being delivered
   std::size_t off_ = 0;

@@ -39,7 +39,9 @@ class Instrument {
   virtual void goToRemote();
   bool remote() const;
 
-  // Everything received, one entry per message, for tests.
+  // Everything received, one entry per message, for tests (the latest kMaxLog / 2
+  // at least, once more came).
+  static constexpr std::size_t kMaxLog = 200000;
   std::vector<std::string> commandLog() const;
   void clearLog();
   // Number of replies waiting to be read.
