@@ -297,6 +297,8 @@ TEST_F(UiTest, RingItemsByIndexAndByValue) {
     ClearListCtrl(p, r);
     GetNumListItems(p, r, &n);
     EXPECT_EQ(n, 0);
+    EXPECT_EQ(DeleteListItem(p, r, 0, -1), 0);   // an empty ring refilled by the caller
+    EXPECT_EQ(DeleteListItem(p, r, 0, 1), UIE_INDEX_OUT_OF_RANGE);
     GetCtrlIndex(p, r, &idx);
     EXPECT_EQ(idx, -1);
 }

@@ -1184,6 +1184,8 @@ int DeleteListItem(int panel, int control, int index, int count) {
     Ctrl* c = ringOf(panel, control, &st);
     if (!c) return st;
     int n = static_cast<int>(c->items.size());
+    // Deleting "from index to the end" of a ring that ends there deletes nothing.
+    if (index == n && count < 0) return 0;
     if (index < 0 || index >= n) return UIE_INDEX_OUT_OF_RANGE;
     if (count < 0) count = n - index;
     count = std::min(count, n - index);
