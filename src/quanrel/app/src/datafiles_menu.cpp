@@ -1,0 +1,75 @@
+// The data files of the Results menu: the file dialogs, writing through the
+// measurement core's formats, and the plots of a loaded data file.
+#include <algorithm>
+#include <string>
+
+#include "app.h"
+#include "quanrel/datafiles.h"
+#include "quanrel/sweepplan.h"
+#include "quanrel/tracestore.h"
+#include "quanrelsrc/ids.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr const char* kSaveTypes = "*.dat;*.xls;*.fda";
+
+// The save dialog; "" when no file was chosen.
+std::string chooseSavePath() {
+  std::string path;
+  if (FileSelectPopup("", "*.dat", kSaveTypes, "Save Data File", VAL_SAVE_BUTTON, 0, 0, 1, 1, &path) <= 0)
+    return {};
+  return path;
+}
+
+// A file that exists is replaced only once the new one is written whole, so a
+// failed save keeps the old file.
+int reportSave(int status, const std::string& path) {
+  if (status != 0)
+    MessagePopup("Save Data File", ("The file cannot be written: " + path).c_str());
+  return status;
+}
+
+}  // namespace
+
+int SaveDatFile() {
+  const std::string path = chooseSavePath();
+  if (path.empty()) return 0;
+  if (IsFdaPath(path) && r.at(0, 0) == nullptr) {
+    MessagePopup("Save Data File", "There is no measured trace for a correction table.");
+    return -1;
+  }
+  return reportSave(SaveDatFileTo(path.c_str()) != 0 ? -1 : 0, path);
+}
+
+int SaveNorm() {
+  const std::string path = chooseSavePath();
+  if (path.empty()) return 0;
+  return reportSave(SaveNormTo(path.c_str()) != 0 ? -1 : 0, path);
+}
+
+int LoadDatFile() {
+  std::string path;
+  if (FileSelectPopup("", "*.dat", "*.dat", "Load Data File", VAL_LOAD_BUTTON, 0, 0, 1, 0, &path) <= 0) return 0;
+  const int st = LoadDatFileFrom(path.c_str());
+  if (st < 0) {
+    MessagePopup("Load Data File", ("The file cannot be read as a data file: " + path).c_str());
+    return -1;
+  }
+  DeleteGraphPlot(hRun, R_GRF, -1, 1);
+  GCol = -1;
+  for (int t = 0; t < NTrc; ++t) {
+    GCol = GCol + 1 > 4 ? 0 : GCol + 1;
+    for (int l = 0; l < r.nLvl(t); ++l) {
+      const TrcLvl* lv = r.at(t, l);
+      const int n = static_cast<int>(std::min(lv->Val.size(), AnFrq.size()));
+      if (n <= 0) continue;
+      PlotXY(hRun, R_GRF, AnFrq.data(), lv->Val.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_CONNECTED_POINTS,
+             VAL_SMALL_SOLID_SQUARE, VAL_SOLID, 1, GrfCol[GCol]);
+    }
+  }
+  if (st > 0)
+    MessagePopup("Load Data File",
+                 "The file ended early or holds text where numbers belong: the values from there on are 0.");
+  return 0;
+}

@@ -1,0 +1,151 @@
+// The run panel's menu bar: configuration files, window size, panels, graph
+// to clipboard and printer, data text, data files, help and About.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "quanrel/cfgfile.h"
+#include "quanrel/numfmt.h"
+#include "quanrel/sweepplan.h"
+#include "quanrel/tracestore.h"
+#include "quanrelsrc/ids.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr const char* kHelpFile = "Quanrel.MHT";
+
+void appendFixed(std::string& out, double v, int prec) {
+  char buf[tq::kFixedMax];
+  out.append(buf, tq::fmtFixed(buf, v, prec));
+}
+
+void openCfg() {
+  if (RefuseDuringMeas("Load Cfg File") != 0) return;
+  std::string path = CfgFileName.str();
+  if (FileSelectPopup("", "*.cfg", "*.cfg", "Load Cfg File", VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0) return;
+  CfgFileName = path;
+  SetCtrlVal(hDev, D_G1_MSG, "");
+  SetCtrlVal(hDev, D_G2_MSG, "");
+  SetCtrlVal(hDev, D_AN_MSG, "");
+  LoadCfgFile(CfgFileName.c_str());
+  UpdDevPnl(1);
+  UpdDevPnl(2);
+  UpdDevPnl(3);
+  OpnDevPnl();
+  UpdRunPnl();
+  UpdSwpPnl();
+}
+
+void saveCfgAs() {
+  std::string path = CfgFileName.str();
+  if (FileSelectPopup("", "*.cfg", "*.cfg", "Save Cfg File as..", VAL_SAVE_BUTTON, 0, 0, 1, 1, &path) <= 0)
+    return;
+  CfgFileName = path;
+  GetWndPos(sc);
+  SaveCfgFile(CfgFileName.c_str());
+}
+
+void printGraph() {
+  SetPrintAttribute(ATTR_PRINT_WIDTH, -1);
+  SetPrintAttribute(ATTR_PRINT_XOFFSET, 0);
+  SetPrintAttribute(ATTR_PRINT_ORIENTATION, VAL_LANDSCAPE);
+  SetPrintAttribute(ATTR_PRINT_HEIGHT, -1);
+  PrintPanel(hRun, "", 1, VAL_VISIBLE_AREA_PRINT, 1);
+}
+
+void about() {
+  if (LaunchExecutable(kAboutProgram, AboutArgs()) == -2)
+    MessagePopup("Warning", "The Cetrova requires VB Runtime Library.");
+}
+
+}  // namespace
+
+std::string PrtDatText() {
+  std::string out;
+  char line[64];
+  std::snprintf(line, sizeof line, "Repetition  Count: %d\n", NTrc);
+  out += line;
+  std::snprintf(line, sizeof line, "Level Sweep Count: %d\n", NLvl);
+  out += line;
+  std::snprintf(line, sizeof line, "Measurement Count: %d\n", NSmp);
+  out += line;
+  for (int i = 0; i < NSmp; ++i) {
+    appendFixed(out, i < static_cast<int>(AnFrq.size()) ? AnFrq[i] : 0.0, 6);
+    for (int l = 0; l < NLvl; ++l) {
+      for (int t = 0; t < NTrc; ++t) {
+        double v = 0.0;
+        r.get(t, l, i, v);  // a reading that a trace lacks prints as 0
+        out += ' ';
+        appendFixed(out, v, 3);
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::vector<std::string> AboutArgs() {
+  // The caller kind and six quoted fields separated by commas, one word.
+  const char* fields[] = {"Quanrel",
+                          "Software for Frequency Response Measurements",
+                          "Version 4.4.1 from 22-Jul-2013",
+                          "Qt 6 Widgets",
+                          "Vantrell",
+                          "QR-441-01"};
+  std::string joined;
+  for (const char* f : fields) {
+    if (!joined.empty()) joined += ',';
+    joined += '"';
+    joined += f;
+    joined += '"';
+  }
+  return {"QT", joined};
+}
+
+void SaveGrfFile() {
+  int bitmap = 0;
+  if (GetPanelDisplayBitmap(hRun, VAL_VISIBLE_AREA, MakeRect(0, 0, VAL_TO_EDGE, VAL_TO_EDGE), &bitmap) < 0) return;
+  ClipboardPutBitmap(bitmap);
+  DiscardBitmap(bitmap);
+}
+
+void cbMen(int, int item, void*, int) {
+  if (item == M_FILE_OPEN) {
+    openCfg();
+  } else if (item == M_FILE_SAVE) {
+    GetWndPos(sc);
+    SaveCfgFile(CfgFileName.c_str());
+  } else if (item == M_FILE_SAVEAS) {
+    saveCfgAs();
+  } else if (item == M_FILE_DEF) {
+    SetPanelAttribute(hRun, ATTR_WIDTH, 615);
+    SetPanelAttribute(hRun, ATTR_HEIGHT, 470);
+  } else if (item == M_FILE_QUIT) {
+    if (MeasActFlg != 0) MeasBrkFlg = 1;
+    QuitUserInterface(0);
+  } else if (item == M_SET_DEV) {
+    OpnDevPnl();
+  } else if (item == M_SET_SWP) {
+    DisplayPanel(hPar);
+  } else if (item == M_RES_CLPBRD) {
+    SaveGrfFile();
+  } else if (item == M_RES_PRTGRF) {
+    printGraph();
+  } else if (item == M_RES_PRTDAT) {
+    PrintTextBuffer(PrtDatText().c_str(), "");
+  } else if (item == M_RES_LOADAT) {
+    if (RefuseDuringMeas("Load Data File") != 0) return;
+    LoadDatFile();
+    Dim(0, 1, 0, 0, 1, 1);
+  } else if (item == M_RES_SAVDAT) {
+    SaveDatFile();
+  } else if (item == M_RES_SAVNRM) {
+    SaveNorm();
+  } else if (item == M_HLP_HELP) {
+    LaunchDefaultWebBrowser(kHelpFile);
+  } else if (item == M_HLP_ABOUT) {
+    about();
+  }
+}

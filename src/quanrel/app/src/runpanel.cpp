@@ -1,0 +1,254 @@
+// The run panel: its callback, the panel update and the graph update.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app.h"
+#include "quanrel/sweepplan.h"
+#include "quanrel/tracestore.h"
+#include "quanrelsrc/ids.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr const char* kRelLevel = "Rel. Level / dB";
+constexpr const char* kLevelDbm = "Level / dBm";
+constexpr const char* kLevelDbuv = "Level / dB\xC2\xB5V";
+
+bool isReceiverUnitType(int typ) { return typ == 32 || typ == 33 || typ == 37 || typ == 43; }
+
+void dimCtrl(int ctrl, int dimmed) { SetCtrlAttribute(hRun, ctrl, ATTR_DIMMED, dimmed != 0); }
+
+void nameYAxis(int axis, const char* name) {
+  SetCtrlAttribute(hRun, R_GRF, ATTR_ACTIVE_YAXIS, axis);
+  SetCtrlAttribute(hRun, R_GRF, ATTR_YNAME, name);
+}
+
+// The newest trace's level step k, or nullptr (empty store, no such step).
+const TrcLvl* newestLevel(int k) { return r.at(NTrc - 1, k); }
+
+// Plots y over the analyzer frequencies, as many points as both have.
+void plotOverIf(const std::vector<double>& y, int lineStyle, int colour) {
+  const int n = static_cast<int>(std::min(y.size(), AnFrq.size()));
+  if (n <= 0) return;
+  PlotXY(hRun, R_GRF, AnFrq.data(), y.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_EMPTY_SQUARE,
+         lineStyle, 1, colour);
+}
+
+void start() {
+  // The store first: when it cannot be made, nothing changes.
+  const int oldTrc = NTrc;
+  NTrc = 1;
+  if (MakAllArr() != 0) {
+    NTrc = oldTrc;
+    MessagePopup("Start", "The trace store cannot be made (too many points or not enough memory). "
+                          "Nothing is measured.");
+    return;
+  }
+  NrmFlg = 0;
+  CLossFlg = 0;
+  DspMeaDat();
+  UpdGrfPnl();
+  DeleteGraphPlot(hRun, R_GRF, -1, 1);
+  SetCtrlVal(hRun, R_TMSG, "");
+  GCol = -1;
+  Dim(1, 1, 1, 1, 0, 1);
+  Meas();
+  Dim(0, 0, 0, 0, 1, 1);
+  dimCtrl(R_NORM, 0);
+  dimCtrl(R_NIDX, 0);
+  dimCtrl(R_CLOSS, 0);
+}
+
+void repeat() {
+  if (AddTrcArr() != 0) {
+    MessagePopup("Repeat", "The trace store cannot take one more trace (too many points or not enough "
+                           "memory). Nothing is measured.");
+    return;
+  }
+  Dim(1, 1, 1, 1, 0, 1);
+  Meas();
+  Dim(0, 0, 1, 1, 1, 0);
+  UpdGrfPnl();
+}
+
+void delLastTrace() {
+  if (NTrc > 1) {
+    const int t = NTrc - 1;
+    for (int l = 0; l < r.nLvl(t); ++l) {
+      const TrcLvl* lv = r.at(t, l);
+      if (lv == nullptr || lv->hPnt <= 0 || lv->hPlt < lv->hPnt) continue;
+      for (int h = lv->hPnt; h <= lv->hPlt; ++h) DeleteGraphPlot(hRun, R_GRF, h, 1);
+    }
+    DelTrcArr();
+    dimCtrl(R_DEL, NTrc == 1);
+  }
+  UpdGrfPnl();
+}
+
+void normalize() {
+  const int k = ds.NIndex;
+  const TrcLvl* lv = newestLevel(k);
+  if (lv == nullptr) {
+    MessagePopup("Normalize", "There is no measured trace to normalize with.");
+    return;
+  }
+  NrmFlg = 1;
+  const double ref = g1.LMin + k * g1.LSte;
+  Nrm.assign(lv->Val.size(), 0.0);
+  for (std::size_t i = 0; i < lv->Val.size(); ++i) Nrm[i] = lv->Val[i] - ref;
+  DeleteGraphPlot(hRun, R_GRF, -1, 1);
+  plotOverIf(std::vector<double>(lv->Val.size(), g1.LMin), VAL_DOT, VAL_YELLOW);
+  SetCtrlVal(hRun, R_TMSG, "Normalized");
+  UpdGrfPnl();
+  dimCtrl(R_NORM, 1);
+  dimCtrl(R_NIDX, 1);
+}
+
+void convLoss() {
+  const TrcLvl* lv = newestLevel(ds.NIndex);
+  if (lv == nullptr) {
+    MessagePopup("Conv. Loss", "There is no measured trace to show.");
+    return;
+  }
+  dimCtrl(R_NORM, 1);
+  dimCtrl(R_NIDX, 1);
+  dimCtrl(R_CLOSS, 1);
+  dimCtrl(R_REPEAT, 1);
+  CLossFlg = 1;
+  std::vector<double> y(lv->Val.size());
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - g1.LMin;
+  DeleteGraphPlot(hRun, R_GRF, -1, 1);
+  plotOverIf(y, VAL_SOLID, VAL_DK_GRAY);
+  char text[96];
+  std::snprintf(text, sizeof text, "Conversion Loss (Ref.Level %0.2lf dBm)", g1.LMin);
+  SetCtrlVal(hRun, R_TMSG, text);
+  UpdGrfPnl();
+}
+
+// Reads a control into a setting and updates the graph.
+void axisCtrl(int control, double& value) {
+  GetCtrlVal(hRun, control, &value);
+  UpdGrfPnl();
+}
+void axisCtrl(int control, int& value) {
+  GetCtrlVal(hRun, control, &value);
+  UpdGrfPnl();
+}
+
+}  // namespace
+
+int cbRun(int panel, int control, int event, void*, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  if (control == R_DEV) {
+    OpnDevPnl();
+  } else if (control == R_SWP) {
+    DisplayPanel(hPar);
+  } else if (control == R_DWL) {
+    GetCtrlVal(panel, control, &sw.Delay);
+  } else if (control == R_START) {
+    start();
+  } else if (control == R_REPEAT) {
+    repeat();
+  } else if (control == R_CLOSS) {
+    convLoss();
+  } else if (control == R_NORM) {
+    normalize();
+  } else if (control == R_NIDX) {
+    GetCtrlVal(panel, control, &ds.NIndex);
+  } else if (control == R_NCOR) {
+    GetCtrlVal(panel, control, &sw.NormGen);
+  } else if (control == R_STOP) {
+    MeasBrkFlg = 1;
+  } else if (control == R_DEL) {
+    delLastTrace();
+  } else if (control == R_FMIN) {
+    axisCtrl(control, ds.FMin);
+  } else if (control == R_FMAX) {
+    axisCtrl(control, ds.FMax);
+  } else if (control == R_AUTX) {
+    axisCtrl(control, ds.XAuto);
+  } else if (control == R_LOGX) {
+    axisCtrl(control, ds.XLog);
+  } else if (control == R_OLMIN) {
+    axisCtrl(control, ds.Y2Min);
+  } else if (control == R_OLMAX) {
+    axisCtrl(control, ds.Y2Max);
+  } else if (control == R_AUTY) {
+    axisCtrl(control, ds.Y1Auto);
+  } else if (control == R_LOGY) {
+    axisCtrl(control, ds.Y1Log);
+  } else if (control == R_QUIT) {
+    // A running sweep ends at its next point, so that the instruments are
+    // restored before the program closes them.
+    if (MeasActFlg != 0) MeasBrkFlg = 1;
+    QuitUserInterface(0);
+  }
+  return 0;
+}
+
+void UpdRunPnl() {
+  SetCtrlVal(hRun, R_FMIN, ds.FMin);
+  SetCtrlVal(hRun, R_FMAX, ds.FMax);
+  SetCtrlVal(hRun, R_AUTX, ds.XAuto);
+  SetCtrlVal(hRun, R_LOGX, ds.XLog);
+  SetCtrlVal(hRun, R_OLMIN, ds.Y2Min);
+  SetCtrlVal(hRun, R_OLMAX, ds.Y2Max);
+  SetCtrlVal(hRun, R_AUTY, ds.Y1Auto);
+  SetCtrlVal(hRun, R_LOGY, ds.Y1Log);
+  SetCtrlVal(hRun, R_DWL, sw.Delay);
+  SetCtrlVal(hRun, R_NCOR, sw.NormGen);
+  char title[260];
+  std::snprintf(title, sizeof title, "Vantrell %s - Frequency Response Measurements v%s", "Quanrel", "4.4.1");
+  SetPanelAttribute(hRun, ATTR_TITLE, title);
+}
+
+void UpdGrfPnl() {
+  if (ds.FMin > ds.FMax) {
+    MessagePopup("fmin > fmax", "Swapping fmin with fmax.");
+    std::swap(ds.FMin, ds.FMax);
+    SetCtrlVal(hRun, R_FMIN, ds.FMin);
+    SetCtrlVal(hRun, R_FMAX, ds.FMax);
+  }
+  if (ds.Y2Min > ds.Y2Max) {
+    MessagePopup("olmin > olmax", "Swapping olmin with olmax.");
+    std::swap(ds.Y2Min, ds.Y2Max);
+    SetCtrlVal(hRun, R_OLMIN, ds.Y2Min);
+    SetCtrlVal(hRun, R_OLMAX, ds.Y2Max);
+  }
+  SetCtrlAttribute(hRun, R_NIDX, ATTR_MAX_VALUE, std::max(NLvl - 1, 0));
+  GetCtrlVal(hRun, R_NIDX, &ds.NIndex);
+
+  const int yMode = ds.Y1Auto != 0 ? VAL_AUTOSCALE : VAL_MANUAL;
+  SetAxisScalingMode(hRun, R_GRF, VAL_BOTTOM_XAXIS, ds.XAuto != 0 ? VAL_AUTOSCALE : VAL_MANUAL, ds.FMin,
+                     ds.FMax);
+  SetCtrlAttribute(hRun, R_GRF, ATTR_XMAP_MODE, ds.XLog != 0 ? VAL_LOG : VAL_LINEAR);
+  SetCtrlAttribute(hRun, R_GRF, ATTR_XDIVISIONS, -1);
+  SetCtrlAttribute(hRun, R_GRF, ATTR_YMAP_MODE, ds.Y1Log != 0 ? VAL_LOG : VAL_LINEAR);
+  SetCtrlAttribute(hRun, R_GRF, ATTR_YDIVISIONS, -1);
+  SetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, yMode, ds.Y2Min, ds.Y2Max);
+  ProcessDrawEvents();
+
+  if (NrmFlg != 0) {
+    nameYAxis(VAL_RIGHT_YAXIS, kRelLevel);
+    SetCtrlAttribute(hRun, R_GRF, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+    int mode = 0;
+    double lo = 0.0, hi = 0.0;
+    GetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+    SetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, VAL_MANUAL, lo - g1.LMin, hi - g1.LMin);
+  } else if (CLossFlg != 0) {
+    nameYAxis(VAL_LEFT_YAXIS, kRelLevel);
+    nameYAxis(VAL_RIGHT_YAXIS, kRelLevel);
+  } else if (isReceiverUnitType(an.Typ)) {
+    nameYAxis(VAL_LEFT_YAXIS, kr.Uni != 0 ? kLevelDbm : kLevelDbuv);
+    SetCtrlVal(hRun, R_UNI, kr.Uni != 0 ? "dBm" : "dB\xC2\xB5V");
+  } else {
+    nameYAxis(VAL_LEFT_YAXIS, kLevelDbm);
+    SetCtrlVal(hRun, R_UNI, "dBm");
+    nameYAxis(VAL_RIGHT_YAXIS, kLevelDbm);
+    ProcessDrawEvents();
+    SetCtrlAttribute(hRun, R_GRF, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+    SetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, yMode, ds.Y2Min, ds.Y2Max);
+    ProcessDrawEvents();
+  }
+}
