@@ -311,3 +311,13 @@ TEST_F(DataFiles, ReaderTakesZeroCounts) {
   EXPECT_EQ(AnFrq, (std::vector<double>{100, 200}));
   EXPECT_TRUE(r.empty());
 }
+
+TEST_F(DataFiles, ReaderRefusesHugeStoresWithoutPoints) {
+  const std::string p = dir.path("levels.dat");
+  testutil::spit(p, "R C: 100000\nL S C: 100000\nM C: 0\n");
+  EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1);
+  testutil::spit(p, "R C: 2\nL S C: 8\nM C: 0\n");  // saved with no point planned
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(r.nLvl(1), 8);
+  EXPECT_EQ(r.nSmp(1), 0);
+}

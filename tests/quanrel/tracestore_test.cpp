@@ -122,12 +122,12 @@ TEST_F(Store, FailedMakKeepsThePreviousStore) {
 }
 
 TEST_F(Store, FailedAddKeepsTheStore) {
-  TrcStoreLimit(250);
+  TrcStoreLimit(300);
   NLvl = 2;
   NSmp = 100;
   NTrc = 1;
   ASSERT_EQ(MakAllArr(), 0);
-  EXPECT_EQ(AddTrcArr(), -1);  // 400 values > 250
+  EXPECT_EQ(AddTrcArr(), -1);  // 2 x (2 x 104) > 300
   EXPECT_EQ(NTrc, 1);
   EXPECT_EQ(r.size(), 1);
 }
@@ -141,6 +141,11 @@ TEST_F(Store, HugeCountsAreRefusedNotAttempted) {
   NTrc = 1;
   NLvl = 2147483647;
   NSmp = 2147483647;
+  EXPECT_EQ(MakAllArr(), -1);
+  // Many empty level steps are not free either.
+  NTrc = 100000;
+  NLvl = 100000;
+  NSmp = 0;
   EXPECT_EQ(MakAllArr(), -1);
 }
 

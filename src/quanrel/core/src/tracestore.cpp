@@ -33,11 +33,15 @@ bool makTrace(int nLvl, int nSmp, Trace& out) {
   }
 }
 
-// Values a trace of these counts holds, or SIZE_MAX when it overflows.
+// What a trace of these counts costs against the limit, in units of one
+// reading: its readings plus its level records (a record weighs about four
+// readings), or SIZE_MAX when it overflows. Counting the records keeps a
+// trace of very many empty level steps from passing as free.
+constexpr std::size_t kRecordCost = 4;
 std::size_t traceValues(int nLvl, int nSmp) {
   const auto l = static_cast<std::size_t>(std::max(nLvl, 0));
-  const auto s = static_cast<std::size_t>(std::max(nSmp, 0));
-  if (s && l > SIZE_MAX / s) return SIZE_MAX;
+  const auto s = static_cast<std::size_t>(std::max(nSmp, 0)) + kRecordCost;
+  if (l > SIZE_MAX / s) return SIZE_MAX;
   return l * s;
 }
 
@@ -126,7 +130,8 @@ int MakAllArr() {
 
 int AddTrcArr() {
   const std::size_t per = traceValues(NLvl, NSmp);
-  const std::size_t held = r.values();
+  std::size_t held = 0;
+  for (const auto& tr : r.traces()) held += traceValues(tr.nLvl(), tr.nSmp);
   Trace t;
   if (per == SIZE_MAX || per > g_limit || held > g_limit - per || !makTrace(NLvl, NSmp, t)) {
     NTrc = r.size();

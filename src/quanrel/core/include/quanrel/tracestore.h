@@ -62,8 +62,9 @@ void DelTrcArr();
 // Releases everything; NTrc 0. Returns 0.
 int DelAllArr();
 
-// Most readings the store holds at once (default 512 Mi values, 4 GiB); a
-// request beyond it is refused like an allocation failure. Returns the old one.
+// Most readings the store holds at once (default 512 Mi values, 4 GiB; each
+// level record counts as four readings); a request beyond it is refused like
+// an allocation failure. Returns the old limit.
 std::size_t TrcStoreLimit(std::size_t maxValues);
 
 // A store of nTrc traces of nLvl x nSmp zeros, or false when it exceeds the
