@@ -67,7 +67,8 @@ void setVxi11Port(int port) { gVxiPort.store(port); }
 void servePortmapTcp(Server& s, int fd, const std::string&) {
   const std::string local = localAddr(fd);
   std::string rec;
-  while (readRecord(fd, rec, 65536, s.stopFlag()) == RecordResult::Ok) {
+  RecordReader reader(fd);
+  while (reader.next(rec, 65536, s.stopFlag()) == RecordResult::Ok) {
     std::string reply = answer(rec, local);
     if (!reply.empty() && !writeRecord(fd, reply)) break;
   }

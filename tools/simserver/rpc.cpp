@@ -60,38 +60,45 @@ std::string rpcMismatchReply(std::uint32_t xid) {
   return std::move(out.bytes());
 }
 
-RecordResult readExact(int fd, char* buf, std::size_t n, const std::atomic<bool>& stop) {
-  std::size_t got = 0;
-  while (got < n) {
+RecordReader::RecordReader(int fd) : fd_(fd) {
+  timeval tv{0, 100 * 1000};
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+RecordResult RecordReader::need(std::size_t n, const std::atomic<bool>& stop) {
+  while (buf_.size() - pos_ < n) {
     if (stop.load()) return RecordResult::Stopped;
-    ssize_t r = ::recv(fd, buf + got, n - got, MSG_DONTWAIT);
+    if (pos_ > 0) {
+      buf_.erase(0, pos_);
+      pos_ = 0;
+    }
+    char tmp[65536];
+    ssize_t r = ::recv(fd_, tmp, sizeof tmp, 0);
     if (r > 0) {
-      got += static_cast<std::size_t>(r);
+      buf_.append(tmp, static_cast<std::size_t>(r));
       continue;
     }
     if (r == 0) return RecordResult::Closed;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return RecordResult::Closed;
-    pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, 100);
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    return RecordResult::Closed;
   }
   return RecordResult::Ok;
 }
 
-RecordResult readRecord(int fd, std::string& out, std::size_t maxBytes, const std::atomic<bool>& stop) {
+RecordResult RecordReader::next(std::string& out, std::size_t maxBytes, const std::atomic<bool>& stop) {
   out.clear();
   for (;;) {
-    unsigned char h[4];
-    RecordResult r = readExact(fd, reinterpret_cast<char*>(h), 4, stop);
+    RecordResult r = need(4, stop);
     if (r != RecordResult::Ok) return r;
+    auto h = reinterpret_cast<const unsigned char*>(buf_.data() + pos_);
     std::uint32_t mark = (std::uint32_t{h[0]} << 24) | (std::uint32_t{h[1]} << 16) | (std::uint32_t{h[2]} << 8) | h[3];
     bool last = (mark & 0x80000000u) != 0;
     std::size_t len = mark & 0x7FFFFFFFu;
     if (out.size() + len > maxBytes) return RecordResult::TooBig;
-    std::size_t at = out.size();
-    out.resize(at + len);
-    r = readExact(fd, out.data() + at, len, stop);
+    r = need(4 + len, stop);
     if (r != RecordResult::Ok) return r;
+    out.append(buf_, pos_ + 4, len);
+    pos_ += 4 + len;
     if (last) return RecordResult::Ok;
   }
 }

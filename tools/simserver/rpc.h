@@ -31,13 +31,23 @@ std::string acceptedReply(std::uint32_t xid, AcceptStat stat, std::string_view r
 std::string rpcMismatchReply(std::uint32_t xid);
 
 enum class RecordResult { Ok, Closed, Stopped, TooBig };
-// Reads one record (all fragments) of at most maxBytes; gives up when stop turns true.
-RecordResult readRecord(int fd, std::string& out, std::size_t maxBytes, const std::atomic<bool>& stop);
 // Writes body as one record in one send; false when the peer is gone.
 bool writeRecord(int fd, std::string_view body);
 
-// Reads exactly n bytes, waiting in short polls so that stop is seen.
-RecordResult readExact(int fd, char* buf, std::size_t n, const std::atomic<bool>& stop);
+// Reads records from one connection through a buffer, so that a call usually costs
+// one receive. The socket gets a short receive time-out so that stop is seen.
+class RecordReader {
+ public:
+  explicit RecordReader(int fd);
+  RecordResult next(std::string& out, std::size_t maxBytes, const std::atomic<bool>& stop);
+
+ private:
+  RecordResult need(std::size_t n, const std::atomic<bool>& stop);  // at least n unread bytes
+  int fd_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+};
+
 // Sends all bytes (no SIGPIPE); false when the peer is gone or stop turned true.
 bool sendAll(int fd, std::string_view data, const std::atomic<bool>* stop = nullptr);
 

@@ -98,8 +98,9 @@ void serveVxi11(Server& s, int fd, const std::string&) {
   std::map<std::int32_t, Link> links;
   std::string rec;
   std::string data;
+  RecordReader reader(fd);
   for (;;) {
-    if (readRecord(fd, rec, kMaxRecord, s.stopFlag()) != RecordResult::Ok) break;
+    if (reader.next(rec, kMaxRecord, s.stopFlag()) != RecordResult::Ok) break;
     RpcCall call;
     ParseResult pr = parseCall(rec, call);
     if (pr == ParseResult::NotACall) continue;
