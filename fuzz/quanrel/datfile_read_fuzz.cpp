@@ -7,7 +7,7 @@
 #include "quanrel/datafiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool limited = (TrcStoreLimit(std::size_t(1) << 22), true);  // keep inputs small
+  static const bool limited = (TrcStoreLimit(std::size_t(1) << 18), true);  // keep inputs small
   (void)limited;
   DatContent d;
   if (ParseDatText(std::string_view(reinterpret_cast<const char*>(data), size), d) != 0) return 0;
