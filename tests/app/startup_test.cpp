@@ -1,0 +1,237 @@
+// Start-up and shutdown of the whole program: the application name, the
+// configuration file read at start and written at exit, the driver-library
+// fall-backs of the device types, the window placement, a second instance,
+// and the user-interface start check.
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "quanrel/cfgfile.h"
+#include "quanrel/sweepplan.h"
+#include "quanrelsrc/ids.h"
+#include "support/app_fixture.h"
+#include "ui/ui.h"
+
+using apptest::AppTest;
+// The configuration file without its carriage returns.
+std::string readCfg(const std::string& path) {
+  std::string t = apptest::readFile(path);
+  std::erase(t, '\r');
+  return t;
+}
+using apptest::readFile;
+using ::testing::HasSubstr;
+
+namespace {
+int noLibrary(const char*) { return 0; }
+int aLibrary(const char*) { return 7; }
+
+// Sets an environment variable for one scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvVar() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+}  // namespace
+
+struct AppNamCase {
+  const char* file;
+  const char* name;
+};
+
+class AppNamTest : public ::testing::TestWithParam<AppNamCase> {};
+
+TEST_P(AppNamTest, NameBeforeTheFirstDotInCapitals) {
+  char dst[kAppNamLen + 1];
+  GetAppNam(GetParam().file, dst, sizeof dst);
+  EXPECT_STREQ(dst, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AppNamTest,
+                         ::testing::Values(AppNamCase{"Quanrel.exe", "QUANREL"}, AppNamCase{"a.b.exe", "A"},
+                                           AppNamCase{"quanrel", "QUANREL"}, AppNamCase{".hidden", ""},
+                                           AppNamCase{"", ""}));
+
+TEST(AppNam, CutToTheBuffer) {
+  const std::string longName(300, 'q');
+  char dst[kAppNamLen + 1];
+  GetAppNam(longName.c_str(), dst, sizeof dst);
+  EXPECT_EQ(std::string(dst), std::string(kAppNamLen, 'Q'));
+  char small[4];
+  GetAppNam("abcdef.x", small, sizeof small);
+  EXPECT_STREQ(small, "ABC");
+}
+
+TEST_F(AppTest, WithoutConfigurationTheDefaultsStandAndTheFileIsWrittenAtExit) {
+  start();
+  EXPECT_EQ(CfgFileName.str(), dir + "/QUANREL.cfg");
+  EXPECT_EQ(g1.FMin, 100.0);  // defaults
+  EXPECT_EQ(g1.FMax, 1000.0);
+  EXPECT_EQ(NSmp, 91);         // planned at start: 100 to 1000 MHz in 10 MHz steps
+  EXPECT_EQ(readFile(cfgPath()), "");
+  std::string title;
+  GetPanelAttribute(hRun, ATTR_TITLE, &title);
+  EXPECT_EQ(title, "Vantrell Quanrel - Frequency Response Measurements v4.4.1");
+  int visible = 0;
+  GetPanelAttribute(hRun, ATTR_VISIBLE, &visible);
+  EXPECT_EQ(visible, 1);
+  int colour = 0;
+  GetCtrlAttribute(hRun, R_TMSG, ATTR_TEXT_COLOR, &colour);
+  EXPECT_EQ(colour, VAL_RED);
+  stop();
+  const std::string text = readFile(cfgPath());
+  EXPECT_THAT(text, HasSubstr("[Position]"));
+  EXPECT_THAT(text, HasSubstr("Gen1 Start Freq = 100"));
+}
+
+TEST_F(AppTest, MissingDriverLibrariesGiveTheFallBackTypes) {
+  writeCfg([] {
+    g1.Typ = 28;
+    g2.Typ = 28;
+    an.Typ = 61;
+  });
+  StartOpt opt;
+  opt.kgInit = noLibrary;
+  opt.kaInit = noLibrary;
+  opt.kmInit = noLibrary;
+  start(opt);
+  EXPECT_EQ(hKg, 0);
+  EXPECT_EQ(g1.Typ, 15);
+  EXPECT_EQ(g2.Typ, 15);
+  EXPECT_EQ(an.Typ, 52);
+  stop();
+  EXPECT_THAT(readCfg(cfgPath()), HasSubstr("[Gen1]\nType = 15\n"));
+  EXPECT_THAT(readCfg(cfgPath()), HasSubstr("[Ana]\nType = 52\n"));
+}
+
+TEST_F(AppTest, PowerSensorFallsBackWithoutItsLibraryOnly) {
+  writeCfg([] { an.Typ = 64; });
+  StartOpt opt;
+  opt.kmInit = noLibrary;
+  start(opt);
+  EXPECT_EQ(an.Typ, 63);
+  stop();
+  writeCfg([] {
+    an.Typ = 64;
+    g1.Typ = 28;
+  });
+  opt.kgInit = aLibrary;
+  opt.kaInit = aLibrary;
+  opt.kmInit = aLibrary;
+  start(opt);
+  EXPECT_EQ(an.Typ, 64);
+  EXPECT_EQ(g1.Typ, 28);
+  EXPECT_EQ(hKms, 7);
+}
+
+TEST_F(AppTest, TheFakeDriverLibrariesAreFoundByName) {
+  start();
+  EXPECT_NE(hKg, 0);
+  EXPECT_NE(hKa, 0);
+  EXPECT_NE(hKms, 0);
+}
+
+TEST_F(AppTest, TheWindowComesBackWhereItWasLeft) {
+  writeCfg();
+  start();
+  SetWndPos(480, 700, 120, 150);
+  WndPos pos;
+  GetWndPos(pos);
+  EXPECT_EQ(pos.Y, 120);
+  EXPECT_EQ(pos.X, 150);
+  EXPECT_EQ(pos.Dx, 700);
+  EXPECT_EQ(pos.Dy, 480);
+  stop();
+  EXPECT_THAT(readCfg(cfgPath()), HasSubstr("[Position]\nx = 150\ny = 120\ndx = 700\ndy = 480\n"));
+  ClrPrgState();
+  start();
+  GetWndPos(pos);
+  EXPECT_EQ(pos.Y, 120);
+  EXPECT_EQ(pos.X, 150);
+  EXPECT_EQ(pos.Dx, 700);
+  EXPECT_EQ(pos.Dy, 480);
+}
+
+TEST_F(AppTest, ExitWritesTheDefaultFileAfterAnotherWasOpened) {
+  writeCfg();
+  const std::string other = dir + "/other.cfg";
+  SetCfgDefaults();
+  apptest::benchSettings();
+  g1.FMin = 950;
+  ASSERT_EQ(SaveCfgFile(other.c_str()), 0);
+  const std::string otherText = readFile(other);
+  ClrPrgState();
+  start();
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, other);
+  ASSERT_TRUE(menu(M_FILE_OPEN));
+  EXPECT_EQ(g1.FMin, 950.0);
+  EXPECT_EQ(CfgFileName.str(), other);
+  stop();
+  EXPECT_EQ(readFile(other), otherText);  // unchanged
+  EXPECT_THAT(readFile(cfgPath()), HasSubstr("Gen1 Start Freq = 950"));
+}
+
+TEST_F(AppTest, ASecondInstanceOnlyCallsTheFirstToTheFront) {
+  // This process plays the first instance.
+  int dup = 0;
+  ASSERT_EQ(CheckForDuplicateAppInstance(ACTIVATE_OTHER_INSTANCE, &dup, key.c_str()), 0);
+  ASSERT_EQ(dup, 0);
+  int probe = 0;
+  CheckForDuplicateAppInstance(DO_NOT_ACTIVATE_OTHER_INSTANCE, &probe, key.c_str());
+  if (probe == 0) GTEST_SKIP() << "this process already listens under another key; run the test alone";
+  StartOpt opt;
+  opt.workDir = dir.c_str();
+  opt.instanceKey = key.c_str();
+  int duplicate = 0;
+  EXPECT_EQ(AppStart("quanrel", opt, &duplicate), 0);
+  EXPECT_EQ(duplicate, 1);
+  EXPECT_EQ(hRun, 0);  // nothing built
+  EXPECT_TRUE(WrkDir.empty());
+  ProcessSystemEvents();
+  EXPECT_EQ(readFile(cfgPath()), "");  // nothing written
+}
+
+TEST(UiStartCheck, SaysWhatIsMissing) {
+  std::string why;
+  {
+    EnvVar p("QT_QPA_PLATFORM", nullptr), d("DISPLAY", nullptr), w("WAYLAND_DISPLAY", nullptr);
+    EXPECT_EQ(UiStartCheck(&why), -1);
+    EXPECT_THAT(why, HasSubstr("no display"));
+  }
+  {
+    EnvVar p("QT_QPA_PLATFORM", "xcb"), d("DISPLAY", nullptr);
+    EXPECT_EQ(UiStartCheck(&why), -1);
+    EXPECT_THAT(why, HasSubstr("DISPLAY"));
+  }
+  {
+    EnvVar p("QT_QPA_PLATFORM", nullptr), d("DISPLAY", ":0");
+    EXPECT_EQ(UiStartCheck(&why), 0);
+  }
+  {
+    EnvVar p("QT_QPA_PLATFORM", "offscreen"), d("DISPLAY", nullptr), w("WAYLAND_DISPLAY", nullptr);
+    EXPECT_EQ(UiStartCheck(&why), 0);
+  }
+}
