@@ -1,6 +1,6 @@
 // VXI-11 sessions (TCPIP::host[::device]::INSTR): the core channel over ONC RPC
 // on TCP, found through the host's portmapper (port 111, or TQVISA_PMAP_PORT).
-#include <fcntl.h>
+// Each call is one RPC on the link's connection (rpc_stream.h).
 #include <rpc/rpc.h>
 // after rpc.h, which it needs
 #include <rpc/pmap_prot.h>
@@ -10,11 +10,18 @@
 
 #include "backends.h"
 #include "net_connect.h"
+#include "rpc_stream.h"
 #include "vxi11.h"
 
 namespace visa::detail {
 
 namespace {
+
+// The generated XDR routines, as the type the RPC calls take.
+template <typename F>
+xdrproc_t X(F f) {
+  return reinterpret_cast<xdrproc_t>(f);
+}
 
 constexpr ViUInt32 kRpcMarginMs = 2000;  // RPC wait beyond the device's own time-out
 constexpr ViUInt32 kDestroyMs = 1000;
@@ -28,35 +35,6 @@ std::uint16_t portmapperPort() {
   }
   return PMAPPORT;
 }
-
-timeval toTimeval(ViUInt32 ms) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(ms / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  return tv;
-}
-
-// RPC client over an already connected socket; the client owns the socket.
-CLIENT* makeClient(Fd& fd, const sockaddr_in& addr, rpcprog_t prog, rpcvers_t vers) {
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-  sockaddr_in peer = addr;
-  netbuf nb{};
-  nb.maxlen = nb.len = sizeof peer;
-  nb.buf = &peer;
-  CLIENT* cl = ::clnt_vc_create(fd.get(), &nb, prog, vers, 0, 0);
-  if (!cl) return nullptr;
-  fd.release();
-  clnt_control(cl, CLSET_FD_CLOSE, nullptr);
-  return cl;
-}
-
-struct ClientDeleter {
-  void operator()(CLIENT* c) const {
-    if (c) clnt_destroy(c);
-  }
-};
-using ClientPtr = std::unique_ptr<CLIENT, ClientDeleter>;
 
 ViStatus deviceError(long err) {
   switch (err) {
@@ -73,15 +51,14 @@ ViStatus deviceError(long err) {
 
 class Vxi11Backend final : public Backend {
  public:
-  Vxi11Backend(ClientPtr cl, Device_Link lid, std::size_t maxRecv)
-      : cl_(std::move(cl)), lid_(lid), maxRecv_(maxRecv ? maxRecv : 1024) {}
+  Vxi11Backend(std::unique_ptr<RpcStream> rpc, Device_Link lid, std::size_t maxRecv)
+      : rpc_(std::move(rpc)), lid_(lid), maxRecv_(maxRecv ? maxRecv : 1024) {}
 
   ~Vxi11Backend() override {
     if (!lost_) {
       Device_Link lid = lid_;
       Device_Error resp{};
-      setTimeout(kDestroyMs);
-      destroy_link_1(&lid, &resp, cl_.get());
+      rpc_->call(destroy_link, X(xdr_Device_Link), &lid, X(xdr_Device_Error), &resp, kDestroyMs);
     }
   }
 
@@ -100,8 +77,9 @@ class Vxi11Backend final : public Backend {
       p.data.data_len = static_cast<u_int>(n);
       p.data.data_val = const_cast<char*>(reinterpret_cast<const char*>(buf + written));
       Device_WriteResp resp{};
-      setTimeout(rpcWait(io));
-      if (const ViStatus st = callStatus(device_write_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+      if (const ViStatus st = callStatus(rpc_->call(device_write, X(xdr_Device_WriteParms), &p,
+                                                    X(xdr_Device_WriteResp), &resp, rpcWait(io)));
+          st != VI_SUCCESS)
         return st;
       if (resp.error != VXI11_ERR_NONE) return deviceError(resp.error);
       written += std::min<std::size_t>(resp.size, n);
@@ -122,16 +100,19 @@ class Vxi11Backend final : public Backend {
       p.flags = io.termCharEnabled ? VXI11_FLAG_TERMCHRSET : 0;
       p.termChar = static_cast<char>(io.termChar);
       Device_ReadResp resp{};
-      setTimeout(rpcWait(io));
-      if (const ViStatus st = callStatus(device_read_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+      const ViStatus st = callStatus(rpc_->call(device_read, X(xdr_Device_ReadParms), &p,
+                                                X(xdr_Device_ReadResp), &resp, rpcWait(io)));
+      if (st != VI_SUCCESS) {
+        xdr_free(X(xdr_Device_ReadResp), reinterpret_cast<char*>(&resp));
         return st;
+      }
       // A server that sends more than was asked for is cut to the request.
       const std::size_t n = std::min<std::size_t>(resp.data.data_len, count - got);
       if (n) std::memcpy(buf + got, resp.data.data_val, n);
       got += n;
       const long err = resp.error;
       const long reason = resp.reason;
-      xdr_free(reinterpret_cast<xdrproc_t>(xdr_Device_ReadResp), reinterpret_cast<char*>(&resp));
+      xdr_free(X(xdr_Device_ReadResp), reinterpret_cast<char*>(&resp));
       if (err != VXI11_ERR_NONE) return deviceError(err);
       if (reason & VXI11_REASON_END) return VI_SUCCESS;
       if (reason & VXI11_REASON_CHR) return VI_SUCCESS_TERM_CHAR;
@@ -144,8 +125,9 @@ class Vxi11Backend final : public Backend {
     if (lost_) return VI_ERROR_CONN_LOST;
     Device_GenericParms p = generic(io);
     Device_ReadStbResp resp{};
-    setTimeout(rpcWait(io));
-    if (const ViStatus st = callStatus(device_readstb_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+    if (const ViStatus st = callStatus(rpc_->call(device_readstb, X(xdr_Device_GenericParms), &p,
+                                                  X(xdr_Device_ReadStbResp), &resp, rpcWait(io)));
+        st != VI_SUCCESS)
       return st;
     if (resp.error != VXI11_ERR_NONE) return deviceError(resp.error);
     stb = resp.stb;
@@ -156,8 +138,9 @@ class Vxi11Backend final : public Backend {
     if (lost_) return VI_ERROR_CONN_LOST;
     Device_GenericParms p = generic(io);
     Device_Error resp{};
-    setTimeout(rpcWait(io));
-    if (const ViStatus st = callStatus(device_clear_1(&p, &resp, cl_.get())); st != VI_SUCCESS)
+    if (const ViStatus st = callStatus(rpc_->call(device_clear, X(xdr_Device_GenericParms), &p,
+                                                  X(xdr_Device_Error), &resp, rpcWait(io)));
+        st != VI_SUCCESS)
       return st;
     return deviceError(resp.error);
   }
@@ -166,11 +149,11 @@ class Vxi11Backend final : public Backend {
     if (lost_) return VI_ERROR_CONN_LOST;
     Device_GenericParms p = generic(io);
     Device_Error resp{};
-    setTimeout(rpcWait(io));
     const bool local = mode == VI_GPIB_REN_DEASSERT || mode == VI_GPIB_REN_DEASSERT_GTL ||
                        mode == VI_GPIB_REN_ADDRESS_GTL;
-    const clnt_stat cs = local ? device_local_1(&p, &resp, cl_.get())
-                               : device_remote_1(&p, &resp, cl_.get());
+    const clnt_stat cs = rpc_->call(local ? device_local : device_remote,
+                                    X(xdr_Device_GenericParms), &p, X(xdr_Device_Error), &resp,
+                                    rpcWait(io));
     if (const ViStatus st = callStatus(cs); st != VI_SUCCESS) return st;
     return deviceError(resp.error);
   }
@@ -179,11 +162,6 @@ class Vxi11Backend final : public Backend {
   static ViUInt32 rpcWait(const IoSettings& io) {
     if (io.timeoutMs >= VI_TMO_INFINITE - kRpcMarginMs) return VI_TMO_INFINITE / 2;
     return io.timeoutMs + kRpcMarginMs;
-  }
-
-  void setTimeout(ViUInt32 ms) {
-    timeval tv = toTimeval(ms);
-    clnt_control(cl_.get(), CLSET_TIMEOUT, reinterpret_cast<char*>(&tv));
   }
 
   Device_GenericParms generic(const IoSettings& io) const {
@@ -207,7 +185,7 @@ class Vxi11Backend final : public Backend {
     }
   }
 
-  ClientPtr cl_;
+  std::unique_ptr<RpcStream> rpc_;
   Device_Link lid_;
   std::size_t maxRecv_;
   bool lost_ = false;
@@ -217,19 +195,15 @@ class Vxi11Backend final : public Backend {
 std::uint16_t lookUpCorePort(const sockaddr_in& addr, ViUInt32 connectMs) {
   Fd fd;
   if (connectTcp(addr, portmapperPort(), connectMs, fd) != VI_SUCCESS) return 0;
-  ClientPtr pm(makeClient(fd, addr, PMAPPROG, PMAPVERS));
-  if (!pm) return 0;
+  RpcStream pm(std::move(fd), PMAPPROG, PMAPVERS);
   pmap parms{};
   parms.pm_prog = DEVICE_CORE;
   parms.pm_vers = DEVICE_CORE_VERSION;
   parms.pm_prot = IPPROTO_TCP;
   parms.pm_port = 0;
   u_long port = 0;
-  const timeval tv = toTimeval(connectMs);
-  const clnt_stat cs = clnt_call(pm.get(), PMAPPROC_GETPORT, reinterpret_cast<xdrproc_t>(xdr_pmap),
-                                 reinterpret_cast<char*>(&parms),
-                                 reinterpret_cast<xdrproc_t>(xdr_u_long),
-                                 reinterpret_cast<char*>(&port), tv);
+  const clnt_stat cs =
+      pm.call(PMAPPROC_GETPORT, X(xdr_pmap), &parms, X(xdr_u_long), &port, connectMs);
   if (cs != RPC_SUCCESS || port == 0 || port > 65535) return 0;
   return static_cast<std::uint16_t>(port);
 }
@@ -243,8 +217,7 @@ ViStatus openVxi11(const Resource& r, ViUInt32 connectMs, std::unique_ptr<Backen
   if (corePort == 0) return VI_ERROR_RSRC_NFOUND;
   Fd fd;
   if (connectTcp(addr, corePort, connectMs, fd) != VI_SUCCESS) return VI_ERROR_RSRC_NFOUND;
-  ClientPtr cl(makeClient(fd, addr, DEVICE_CORE, DEVICE_CORE_VERSION));
-  if (!cl) return VI_ERROR_RSRC_NFOUND;
+  auto rpc = std::make_unique<RpcStream>(std::move(fd), DEVICE_CORE, DEVICE_CORE_VERSION);
 
   std::string device = r.deviceName;
   Create_LinkParms p{};
@@ -253,11 +226,11 @@ ViStatus openVxi11(const Resource& r, ViUInt32 connectMs, std::unique_ptr<Backen
   p.lock_timeout = 0;
   p.device = device.data();
   Create_LinkResp resp{};
-  timeval tv = toTimeval(connectMs + kRpcMarginMs);
-  clnt_control(cl.get(), CLSET_TIMEOUT, reinterpret_cast<char*>(&tv));
-  if (create_link_1(&p, &resp, cl.get()) != RPC_SUCCESS) return VI_ERROR_RSRC_NFOUND;
+  if (rpc->call(create_link, X(xdr_Create_LinkParms), &p, X(xdr_Create_LinkResp), &resp,
+                connectMs + kRpcMarginMs) != RPC_SUCCESS)
+    return VI_ERROR_RSRC_NFOUND;
   if (resp.error != VXI11_ERR_NONE) return VI_ERROR_RSRC_NFOUND;
-  out = std::make_unique<Vxi11Backend>(std::move(cl), resp.lid, resp.maxRecvSize);
+  out = std::make_unique<Vxi11Backend>(std::move(rpc), resp.lid, resp.maxRecvSize);
   return VI_SUCCESS;
 }
 

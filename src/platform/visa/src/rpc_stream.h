@@ -1,0 +1,40 @@
+// ONC RPC calls over one TCP connection, with the XDR routines of libtirpc: one
+// write per call and blocking reads bounded by a time-out, without the signal
+// masking and polling a general RPC client does on every call.
+#pragma once
+
+#include <rpc/rpc.h>
+
+#include <cstdint>
+#include <string>
+
+#include "net_connect.h"
+
+namespace visa::detail {
+
+class RpcStream {
+ public:
+  RpcStream(Fd fd, std::uint32_t prog, std::uint32_t vers);
+
+  // Calls proc; RPC_SUCCESS with *res decoded (free it with xdr_free), or
+  // RPC_TIMEDOUT after waitMs, RPC_CANTSEND / RPC_CANTRECV when the connection
+  // broke, RPC_CANTDECODERES / RPC_PROCUNAVAIL ... for a bad reply.
+  clnt_stat call(std::uint32_t proc, xdrproc_t xargs, void* args, xdrproc_t xres, void* res,
+                 std::uint32_t waitMs);
+
+ private:
+  bool sendAll(const char* data, std::size_t n, std::uint32_t waitMs);
+  // Reads one whole record (all fragments) into rec; 0 ok, else an RPC status.
+  clnt_stat readRecord(std::string& rec, std::int64_t deadline);
+  clnt_stat fill(std::int64_t deadline);
+  void setRecvTimeout(std::uint32_t ms);
+
+  Fd fd_;
+  std::uint32_t prog_, vers_;
+  std::uint32_t xid_;
+  std::string in_;          // bytes received and not yet used
+  std::string out_;
+  std::uint32_t rcvTmo_ = 0xFFFFFFFFu;
+};
+
+}  // namespace visa::detail
