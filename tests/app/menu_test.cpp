@@ -1,0 +1,375 @@
+// The menu bar of the run panel operated as the operator does: configuration
+// files, default size, printing, clipboard, data files and their round trip,
+// normalization file, help and About.
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "quanrel/cfgfile.h"
+#include "quanrel/sweepplan.h"
+#include "quanrel/tracestore.h"
+#include "quanrelsrc/ids.h"
+#include "support/app_fixture.h"
+#include "ui/ui.h"
+
+using apptest::AppTest;
+using apptest::readFile;
+using apptest::writeFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+namespace {
+
+// A store of nTrc x nLvl x nSmp with reading t*100 + l*10 + i, and AnFrq.
+void fillStore(int nTrc, int nLvl, int nSmp) {
+  NTrc = nTrc;
+  NLvl = nLvl;
+  NSmp = nSmp;
+  ASSERT_EQ(MakAllArr(), 0);
+  AnFrq.resize(nSmp);
+  for (int i = 0; i < nSmp; ++i) AnFrq[i] = 100.0 * (i + 1);
+  for (int t = 0; t < nTrc; ++t)
+    for (int l = 0; l < nLvl; ++l)
+      for (int i = 0; i < nSmp; ++i) r.put(t, l, i, -(t * 100 + l * 10 + i) - 0.25);
+}
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+TEST_F(AppTest, OpenLoadsTheChosenFileAndUpdatesThePanels) {
+  writeCfg();
+  const std::string other = dir + "/other.cfg";
+  SetCfgDefaults();
+  apptest::benchSettings();
+  ds.FMin = 123;
+  sw.Delay = 0.5;
+  ASSERT_EQ(SaveCfgFile(other.c_str()), 0);
+  ClrPrgState();
+  start();
+  SetCtrlVal(hDev, D_G1_MSG, "old id");
+  // Cancelled: nothing changes.
+  ASSERT_TRUE(menu(M_FILE_OPEN));
+  EXPECT_EQ(CfgFileName.str(), cfgPath());
+  EXPECT_EQ(ds.FMin, 900.0);
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, other);
+  ASSERT_TRUE(menu(M_FILE_OPEN));
+  EXPECT_EQ(CfgFileName.str(), other);
+  EXPECT_EQ(ds.FMin, 123.0);
+  double shown = 0;
+  GetCtrlVal(hRun, R_FMIN, &shown);
+  EXPECT_EQ(shown, 123.0);
+  GetCtrlVal(hRun, R_DWL, &shown);
+  EXPECT_EQ(shown, 0.5);
+  std::string id;
+  GetCtrlVal(hDev, D_G1_MSG, &id);
+  EXPECT_EQ(id, "");
+  ASSERT_FALSE(popups().empty());
+  EXPECT_EQ(popups()[0].title, "Load Cfg File");
+}
+
+TEST_F(AppTest, SaveWritesTheFileInUseAndSaveAsChangesIt) {
+  writeCfg();
+  start();
+  SetWndPos(470, 615, 40, 60);
+  g1.FMin = 911;
+  ASSERT_TRUE(menu(M_FILE_SAVE));
+  EXPECT_THAT(readFile(cfgPath()), HasSubstr("Gen1 Start Freq = 911"));
+  EXPECT_THAT(readFile(cfgPath()), HasSubstr("x = 60\r\ny = 40"));
+  const std::string chosen = dir + "/chosen.cfg";
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, chosen);
+  ASSERT_TRUE(menu(M_FILE_SAVEAS));
+  EXPECT_EQ(popups().back().title, "Save Cfg File as..");
+  EXPECT_THAT(readFile(chosen), HasSubstr("Gen1 Start Freq = 911"));
+  g1.FMin = 922;
+  ASSERT_TRUE(menu(M_FILE_SAVE));
+  EXPECT_THAT(readFile(chosen), HasSubstr("Gen1 Start Freq = 922"));
+  EXPECT_THAT(readFile(cfgPath()), HasSubstr("Gen1 Start Freq = 911"));
+}
+
+TEST_F(AppTest, DefaultSizeKeepsThePlace) {
+  writeCfg();
+  start();
+  SetWndPos(300, 900, 50, 70);
+  ASSERT_TRUE(menu(M_FILE_DEF));
+  WndPos pos;
+  GetWndPos(pos);
+  EXPECT_EQ(pos.Dx, 615);
+  EXPECT_EQ(pos.Dy, 470);
+  EXPECT_EQ(pos.Y, 50);
+  EXPECT_EQ(pos.X, 70);
+}
+
+TEST_F(AppTest, PrintDataTextBeforeAnyMeasurement) {
+  writeCfg();
+  start();
+  ASSERT_EQ(NTrc, 0);
+  const std::string text = PrtDatText();
+  EXPECT_THAT(text, StartsWith("Repetition  Count: 0\nLevel Sweep Count: 1\nMeasurement Count: 21\n"
+                               "900.000000\n910.000000\n"));
+  EXPECT_EQ(lineCount(text), 3 + 21);
+}
+
+TEST_F(AppTest, PrintDataTextOrdersLevelStepsThenTraces) {
+  writeCfg();
+  start();
+  fillStore(2, 2, 2);
+  EXPECT_EQ(PrtDatText(),
+            "Repetition  Count: 2\nLevel Sweep Count: 2\nMeasurement Count: 2\n"
+            "100.000000 -0.250 -100.250 -10.250 -110.250\n"
+            "200.000000 -1.250 -101.250 -11.250 -111.250\n");
+  const std::string pdf = dir + "/data.pdf";
+  tqui::test::SetPrintFile(pdf);
+  ASSERT_TRUE(menu(M_RES_PRTDAT));
+  tqui::test::SetPrintFile("");
+  EXPECT_THAT(readFile(pdf), StartsWith("%PDF"));
+}
+
+TEST_F(AppTest, PrintGraphToAPdf) {
+  writeCfg();
+  start();
+  ASSERT_TRUE(click(R_START));
+  const std::string pdf = dir + "/graph.pdf";
+  tqui::test::SetPrintFile(pdf);
+  ASSERT_TRUE(menu(M_RES_PRTGRF));
+  tqui::test::SetPrintFile("");
+  EXPECT_THAT(readFile(pdf), StartsWith("%PDF"));
+  ASSERT_FALSE(popups().empty());
+  EXPECT_EQ(popups().back().kind, "print");
+}
+
+TEST_F(AppTest, GraphToClipboardPutsTheRunPanelImage) {
+  writeCfg();
+  start();
+  ASSERT_TRUE(menu(M_RES_CLPBRD));
+  int bitmap = 0, available = 0;
+  ASSERT_EQ(ClipboardGetBitmap(&bitmap, &available), 0);
+  ASSERT_EQ(available, 1);
+  int h = 0, w = 0;
+  GetBitmapSize(bitmap, &h, &w);
+  WndPos pos;
+  GetWndPos(pos);
+  EXPECT_GT(h, 100);
+  EXPECT_GT(w, 100);
+  DiscardBitmap(bitmap);
+}
+
+TEST_F(AppTest, SaveDataAndLoadDataRoundTrip) {
+  writeCfg([] {
+    sw.LevelSweep = 1;
+    g1.LMin = -30;
+    g1.LMax = -20;
+    g1.LSte = 10;
+  });
+  start();
+  ASSERT_TRUE(click(R_START));
+  ASSERT_TRUE(click(R_REPEAT));
+  ASSERT_TRUE(click(R_REPEAT));
+  ASSERT_EQ(NTrc, 3);
+  ASSERT_EQ(NLvl, 2);
+  const TrcStore measured = r;
+  const std::vector<double> freqs = AnFrq;
+  const std::string path = dir + "/results.dat";
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_SAVDAT));
+  const std::string text = readFile(path);
+  EXPECT_THAT(text, StartsWith("Repetition  Count: 3\nLevel Sweep Count: 2\nMeasurement Count: 21\n"));
+  EXPECT_EQ(popups().back().title, "Save Data File");
+
+  DelAllArr();
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  EXPECT_EQ(popups().back().title, "Load Data File");
+  ASSERT_EQ(NTrc, 3);
+  ASSERT_EQ(NLvl, 2);
+  ASSERT_EQ(NSmp, 21);
+  for (int t = 0; t < 3; ++t)
+    for (int l = 0; l < 2; ++l)
+      for (int i = 0; i < 21; ++i) {
+        double want = 0, got = 0;
+        measured.get(t, l, i, want);
+        ASSERT_TRUE(r.get(t, l, i, got));
+        EXPECT_NEAR(got, want, 0.0005) << t << " " << l << " " << i;
+      }
+  for (int i = 0; i < 21; ++i) EXPECT_NEAR(AnFrq[i], freqs[i], 1e-6);
+  EXPECT_EQ(GCol, 2);  // three traces: colours 0, 1, 2
+  // The buttons after Load Data.
+  EXPECT_FALSE(dimmed(R_START));
+  EXPECT_TRUE(dimmed(R_REPEAT));
+  EXPECT_FALSE(dimmed(R_NCOR));
+  EXPECT_FALSE(dimmed(R_CLOSS));
+  EXPECT_TRUE(dimmed(R_STOP));
+  EXPECT_TRUE(dimmed(R_DEL));
+  EXPECT_THAT(messageTexts(), IsEmpty());
+}
+
+TEST_F(AppTest, LoadDataColoursCycleOverSixTraces) {
+  writeCfg();
+  start();
+  fillStore(6, 1, 3);
+  const std::string path = dir + "/six.dat";
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_SAVDAT));
+  DelAllArr();
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  EXPECT_EQ(NTrc, 6);
+  EXPECT_EQ(GCol, 0);  // 0, 1, 2, 3, 4, 0
+}
+
+TEST_F(AppTest, LoadDataOfABadFileSaysSoAndKeepsTheStore) {
+  writeCfg();
+  start();
+  ASSERT_TRUE(click(R_START));
+  const TrcStore before = r;
+  const std::string path = dir + "/bad.dat";
+  writeFile(path, "this is not a data file\n");
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  EXPECT_THAT(messageTexts(), ElementsAre("Load Data File / The file cannot be read as a data file: " + path));
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(r.values(), before.values());
+  // A file that ends early loads what it has and says so.
+  writeFile(path, "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 3\n100 -1\n200 -2\n");
+  clearPopups();
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  ASSERT_EQ(messageTexts().size(), 1u);
+  EXPECT_THAT(messageTexts()[0], StartsWith("Load Data File / The file ended early"));
+  EXPECT_EQ(NSmp, 3);
+  double v = 1;
+  r.get(0, 0, 2, v);
+  EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(AppTest, LoadDataAndOpenAreRefusedDuringAMeasurement) {
+  writeCfg();
+  start();
+  // Tried from inside the running measurement's event processing.
+  bool tried = false;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (tried || r.at(0, 0) == nullptr || r.at(0, 0)->hPnt <= 0) return;
+    tried = true;
+    tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, dir + "/x.dat");
+    tqui::test::ChooseMenuItem(hMen, M_RES_LOADAT);
+    tqui::test::ChooseMenuItem(hMen, M_FILE_OPEN);
+  });
+  timer.start();
+  ASSERT_TRUE(click(R_START));
+  ASSERT_TRUE(tried);
+  const std::string refusal = "A measurement is running. Stop it or wait for its end, then try again.";
+  EXPECT_THAT(messageTexts(), ElementsAre("Load Data File / " + refusal, "Load Cfg File / " + refusal));
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(r.at(0, 0)->hPlt - r.at(0, 0)->hPnt, 21);  // the run went on to its end
+  EXPECT_EQ(CfgFileName.str(), cfgPath());
+}
+
+TEST_F(AppTest, CorrectionTableOfTheFirstTrace) {
+  writeCfg();
+  start();
+  fillStore(3, 1, 2);
+  const std::string path = dir + "/Cable1.FDA";
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_SAVDAT));
+  const std::string text = readFile(path);
+  EXPECT_THAT(text, HasSubstr("<TableName value=\"Cable1\" type=\"bstr\" />"));
+  EXPECT_THAT(text, HasSubstr("data=\"100000000.000000;200000000.000000\" />"));
+  EXPECT_THAT(text, HasSubstr("data=\"-0.250;-1.250\" />"));
+}
+
+TEST_F(AppTest, CorrectionTableIsRefusedWithoutATrace) {
+  writeCfg();
+  start();
+  const std::string path = dir + "/empty.fda";
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_SAVDAT));
+  EXPECT_THAT(messageTexts(), ElementsAre("Save Data File / There is no measured trace for a correction table."));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(AppTest, AFailedSaveKeepsWhatWasThereAndSaysSo) {
+  writeCfg();
+  start();
+  fillStore(1, 1, 2);
+  // A name that is taken by a directory with a file in it: nothing may replace it.
+  const std::string path = dir + "/taken.dat";
+  std::filesystem::create_directory(path);
+  writeFile(path + "/inside", "kept\n");
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_SAVDAT));
+  EXPECT_EQ(readFile(path + "/inside"), "kept\n");
+  // And a directory that does not exist.
+  const std::string nowhere = dir + "/no/such/dir.dat";
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, nowhere);
+  ASSERT_TRUE(menu(M_RES_SAVNRM));
+  EXPECT_THAT(messageTexts(), ElementsAre("Save Data File / The file cannot be written: " + path,
+                                          "Save Data File / The file cannot be written: " + nowhere));
+}
+
+TEST_F(AppTest, SaveNormalizationWritesReadingsRelativeToBothGenerators) {
+  writeCfg();
+  start();
+  fillStore(1, 2, 2);
+  g1.LMin = -10;
+  g2.LMin = 5;
+  const std::string path = dir + "/norm.fda";  // the text form whatever the name
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_SAVNRM));
+  EXPECT_EQ(readFile(path),
+            "100.000000 9.750 -5.250 -0.250 -15.250\n"
+            "200.000000 8.750 -6.250 -1.250 -16.250\n");
+}
+
+TEST_F(AppTest, HelpOpensTheHelpDocument) {
+  writeCfg();
+  start();
+  ASSERT_TRUE(menu(M_HLP_HELP));
+  ASSERT_FALSE(tqui::test::OpenedDocuments().empty());
+  EXPECT_EQ(tqui::test::OpenedDocuments().back(), "Quanrel.MHT");
+}
+
+TEST_F(AppTest, AboutStartsTheSupportProgramWithItsCommandLine) {
+  writeCfg();
+  start();
+  // A stand-in support program on the search path.
+  const std::string bin = dir + "/bin";
+  std::filesystem::create_directory(bin);
+  writeFile(bin + "/Cetrova", "#!/bin/sh\nexit 0\n");
+  chmod((bin + "/Cetrova").c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  ASSERT_TRUE(menu(M_HLP_ABOUT));
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_FALSE(tqui::test::Launches().empty());
+  EXPECT_EQ(tqui::test::Launches().back(),
+            "Cetrova QT \"Quanrel\",\"Software for Frequency Response Measurements\","
+            "\"Version 4.4.1 from 22-Jul-2013\",\"Qt 6 Widgets\",\"Vantrell\",\"QR-441-01\"");
+  EXPECT_THAT(messageTexts(), IsEmpty());
+}
+
+TEST_F(AppTest, AboutWithoutTheSupportProgramWarns) {
+  writeCfg();
+  start();
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", dir.c_str(), 1);
+  ASSERT_TRUE(menu(M_HLP_ABOUT));
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_THAT(messageTexts(), ElementsAre("Warning / The Cetrova requires VB Runtime Library."));
+}
+
+TEST_F(AppTest, QuitFromTheMenuEndsTheEventLoop) {
+  writeCfg();
+  start();
+  QTimer::singleShot(0, [] { tqui::test::ChooseMenuItem(hMen, M_FILE_QUIT); });
+  EXPECT_EQ(RunUserInterface(), 0);
+}
