@@ -158,7 +158,7 @@ TEST_F(BenchTest, TypesWithoutAModelAreRefused) {
   for (int t : {0, 29, 70, -1, 71, 1000}) EXPECT_THROW(bench.add("GPIB0::1::INSTR", t, Role::Gen1), std::invalid_argument) << t;
   for (int t = 1; t <= 69; ++t) {
     if (t == 29) continue;
-    EXPECT_NO_THROW(bench.add("GPIB0::1::INSTR", t, t < 30 ? Role::Gen1 : Role::Analyzer)) << t;
+    EXPECT_NO_THROW(bench.add(t == 68 ? "ASRL1::INSTR" : "GPIB0::1::INSTR", t, t < 30 ? Role::Gen1 : Role::Analyzer)) << t;
   }
 }
 

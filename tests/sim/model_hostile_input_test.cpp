@@ -30,7 +30,7 @@ TEST_P(HostileInput, LeavesTheModelWorking) {
   const int type = GetParam();
   Bench bench;
   const Role role = type < 30 ? Role::Gen1 : Role::Analyzer;
-  auto& inst = bench.add("GPIB0::1::INSTR", type, role);
+  auto& inst = bench.add(type == 68 ? "ASRL1::INSTR" : "GPIB0::1::INSTR", type, role);
   for (const auto& line : hostileLines()) {
     inst.receive(line + "\n");
     inst.receive(line);  // without a line feed too

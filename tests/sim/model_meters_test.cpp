@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "sim/bench.h"
@@ -43,7 +44,7 @@ class MeterDialect : public MeterTest, public testing::WithParamInterface<MeterC
 
 TEST_P(MeterDialect, ReadsTheDutOutput) {
   const auto& c = GetParam();
-  auto& m = bench.add("GPIB0::13::INSTR", c.type, Role::Analyzer);
+  auto& m = bench.add(c.type == 68 ? "ASRL1::INSTR" : "GPIB0::13::INSTR", c.type, Role::Analyzer);
   for (const auto& s : c.setup) EXPECT_EQ(ask(m, s), "") << c.type << " " << s;
   std::string r;
   for (const auto& s : c.read) r = ask(m, s);
@@ -72,6 +73,12 @@ TEST_F(MeterTest, Km65SignalsItsAnswerInTheStatusByte) {
   EXPECT_EQ(m.statusByte() & 0x10, 0x10);
   EXPECT_NEAR(std::stod(ask(m, ":SENS1:DATA?")), -10, 1e-3);  // the unread "1" is gone
   EXPECT_EQ(m.statusByte() & 0x10, 0);
+}
+
+TEST_F(MeterTest, Km68IsReachedOverASerialLineOnly) {
+  EXPECT_THROW(bench.add("GPIB0::13::INSTR", 68, Role::Analyzer), std::invalid_argument);
+  EXPECT_THROW(bench.add("TCPIP::KM68::INSTR", 68, Role::Analyzer), std::invalid_argument);
+  EXPECT_NO_THROW(bench.add("asrl2::instr", 68, Role::Analyzer));
 }
 
 TEST_F(MeterTest, LegacyMetersIdentifyWithZv) {

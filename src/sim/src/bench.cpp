@@ -64,6 +64,8 @@ Bench::~Bench() = default;
 
 Instrument& Bench::add(const std::string& address, int type, Role role) {
   if (address.empty()) throw std::invalid_argument("instrument: empty address");
+  if (type == 68 && upper(address).rfind("ASRL", 0) != 0)
+    throw std::invalid_argument("instrument: KM68 has a serial line only (ASRLn::INSTR)");
   std::shared_ptr<Instrument> inst = makeModel(*this, type, role, address);
   if (!inst) throw std::invalid_argument("instrument: no model serves device type " + std::to_string(type));
   std::lock_guard<std::mutex> lock(mu_);

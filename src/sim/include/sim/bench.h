@@ -42,7 +42,8 @@ class Bench {
 
   // Creates the model of device type `type` at `address` (canonical key) in `role`.
   // A second add at the same address replaces the first. Throws std::invalid_argument
-  // for a type no model serves (0, 29, 70, out of range).
+  // for a type no model serves (0, 29, 70, out of range) and for a KM68 (type 68,
+  // serial line only) at an address that is not "ASRL...".
   Instrument& add(const std::string& address, int type, Role role);
   Instrument* find(const std::string& address);  // null when none (case-insensitive)
   // The same, keeping the instrument alive while the caller holds it (transports
