@@ -196,6 +196,37 @@ TEST_F(FakeUsb, AnalyzerSweepFollowsTheGenerator) {
   EXPECT_EQ(glog[3], "tqkg28_setRFOutputState " + std::to_string(g) + " 1");
 }
 
+TEST_F(FakeUsb, FaultsReachDriverCalls) {
+  sim::processBench().add("USB::0x0B7E::0x1a::F", 64, sim::Role::Analyzer);
+  Lib lib("libtqkm64_32.so");
+  auto init = lib.sym<TqKm64Init>("tqkm64_init");
+  auto meas = lib.sym<TqKm64MeassReadMeasurement>("tqkm64_meass_readMeasurement");
+  struct Case {
+    const char* fault;
+    TqDrvStatus status;
+    bool nan;
+  };
+  const Case cases[] = {
+      {"kind=silent", static_cast<TqDrvStatus>(0xBFFF0015u), false},
+      {"kind=drop", static_cast<TqDrvStatus>(0xBFFF00A6u), false},
+      {"kind=garbage", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TqDrvHandle vi = 0;
+    ASSERT_GE(init("USB::0x0B7E::0x1a::F", 0, 0, &vi), 0);
+    sim::processFaults().set(sim::parseFault(std::string("USB::0x0B7E::0x1a::F after=1 ") + c.fault));
+    double w = 0;
+    EXPECT_EQ(meas(vi, 1, 20000, &w), 0);  // the first call is served
+    EXPECT_EQ(meas(vi, 1, 20000, &w), c.status);
+    EXPECT_EQ(std::isnan(w), c.nan);
+    sim::processFaults().clearAll();
+  }
+  sim::processFaults().set(sim::parseFault("USB::0x0B7E::0x1a::F kind=refuse"));
+  TqDrvHandle vi = 0;
+  EXPECT_LT(init("USB::0x0B7E::0x1a::F", 0, 0, &vi), 0);
+}
+
 TEST_F(FakeUsb, NullArgumentsDoNotCrash) {
   sim::processBench().add("USB::0xB7E::0x7::1", 28, sim::Role::Gen1);
   Lib kg("libtqkg28_32.so");

@@ -274,6 +274,16 @@ TEST_F(InProcess, RefuseCountsOpenings) {
   open("GPIB0::20::INSTR", VI_SUCCESS);
 }
 
+TEST_F(InProcess, SessionLeftOpenAcrossABenchResetIsLost) {
+  auto b = open("GPIB0::20::INSTR");
+  sim::processBench().reset();
+  std::string r;
+  EXPECT_EQ(write(*b, "*IDN?\n"), VI_ERROR_CONN_LOST);
+  EXPECT_EQ(read(*b, r), VI_ERROR_CONN_LOST);
+  ViUInt16 stb = 0;
+  EXPECT_EQ(b->readStb(stb, {}), VI_ERROR_CONN_LOST);
+}
+
 // ---- the whole VISA path ----
 
 TEST_F(InProcess, ThroughTheVisaLayer) {

@@ -2,7 +2,11 @@
 // message I/O for the fake GPIB library, over the process's bench and faults.
 #include "sim/bridge.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <limits>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,6 +26,8 @@ constexpr visaStatus kInvObject = static_cast<visaStatus>(0xBFFF000Eu);
 constexpr visaStatus kRsrcNotFound = static_cast<visaStatus>(0xBFFF0011u);
 constexpr visaStatus kInvParameter = static_cast<visaStatus>(0xBFFF0078u);
 constexpr visaStatus kNotSupported = static_cast<visaStatus>(0xBFFF0067u);
+constexpr visaStatus kTimeout = static_cast<visaStatus>(0xBFFF0015u);
+constexpr visaStatus kConnLost = static_cast<visaStatus>(0xBFFF00A6u);
 
 struct State {
   std::mutex mu;
@@ -74,7 +80,7 @@ std::int32_t usbInit(State& s, Family f, TqSimUsbCall& c) {
   if (key.empty()) return kRsrcNotFound;
   Bench& bench = processBench();
   int type = typeOf(f, key);
-  Instrument* inst = bench.find(key);
+  Instrument* inst = findCanonical(bench, key);
   if (!fits(f, inst)) inst = bench.findType(type);
   if (!fits(f, inst) && f == Family::Ka61) inst = bench.findType(type == 61 ? 62 : 61);
   if (!fits(f, inst) && s.onDemand) inst = &bench.add(key, type, defaultRole(type));
@@ -96,6 +102,8 @@ std::int32_t usbInit(State& s, Family f, TqSimUsbCall& c) {
   return st;
 }
 
+std::int32_t usbOp(Family f, std::string_view op, Instrument* inst, TqSimUsbCall& c);
+
 std::int32_t usbCall(TqSimUsbCall* call) {
   if (call == nullptr || call->fn == nullptr) return kInvParameter;
   State& s = state();
@@ -114,6 +122,22 @@ std::int32_t usbCall(TqSimUsbCall* call) {
     s.usb.erase(it);
     return 0;
   }
+  // Faults of the instrument: every call counts as a message.
+  int delayMs = 0;
+  std::string faultKey = canonicalAddress(it->second);
+  FaultKind fault = processFaults().onMessage(faultKey.empty() ? it->second : faultKey, &delayMs);
+  if (fault == FaultKind::Silent || fault == FaultKind::Endless) return kTimeout;
+  if (fault == FaultKind::Drop) return kConnLost;
+  if (fault == FaultKind::Delay) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delayMs, 10000)));
+  std::int32_t st = usbOp(f, op, inst, c);
+  if (fault == FaultKind::Garbage && c.outD) {
+    std::int32_t n = (op == "readCompleteSweepData" && c.outCount) ? *c.outCount : 1;
+    for (std::int32_t i = 0; i < n; ++i) c.outD[i] = std::numeric_limits<double>::quiet_NaN();
+  }
+  return st;
+}
+
+std::int32_t usbOp(Family f, std::string_view op, Instrument* inst, TqSimUsbCall& c) {
   switch (f) {
     case Family::Km64: {
       Km64Api& k = *asKm64(inst);

@@ -23,21 +23,30 @@ std::string garbageLike(std::size_t n) {
 
 }  // namespace
 
-Instrument* lookupInstrument(Bench& bench, const std::string& key, std::string* benchKey) {
+Instrument* findCanonical(Bench& bench, const std::string& key, std::string* benchKey) {
   if (Instrument* inst = bench.find(key)) {
     if (benchKey) *benchKey = key;
     return inst;
   }
+  // Entries added in code under another spelling of the same resource.
+  for (const std::string& a : bench.addresses()) {
+    if (canonicalAddress(a) != key) continue;
+    Instrument* inst = bench.find(a);
+    if (inst && benchKey) *benchKey = a;
+    if (inst) return inst;
+  }
+  return nullptr;
+}
+
+Instrument* lookupInstrument(Bench& bench, const std::string& key, std::string* benchKey) {
+  if (Instrument* inst = findCanonical(bench, key, benchKey)) return inst;
   // GPIBb::pad::sad::INSTR -> GPIBb::pad::INSTR
   if (key.rfind("GPIB", 0) == 0) {
     std::size_t first = key.find("::");
     std::size_t second = key.find("::", first + 2);
     std::size_t third = key.find("::", second + 2);
     if (third != std::string::npos) {
-      std::string primary = key.substr(0, second) + "::INSTR";
-      Instrument* inst = bench.find(primary);
-      if (inst && benchKey) *benchKey = primary;
-      return inst;
+      return findCanonical(bench, key.substr(0, second) + "::INSTR", benchKey);
     }
   }
   return nullptr;

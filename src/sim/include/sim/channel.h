@@ -22,6 +22,9 @@ enum class IoResult { Ok, Timeout, ConnLost, NotFound, Refused, BadName };
 // name with a secondary address, else the instrument at the primary address (a
 // tester's function groups); null when none. *benchKey: the entry's key.
 Instrument* lookupInstrument(Bench& bench, const std::string& key, std::string* benchKey = nullptr);
+// The bench entry whose address has canonical key `key` (entries added in code may
+// be spelt otherwise); null when none.
+Instrument* findCanonical(Bench& bench, const std::string& key, std::string* benchKey = nullptr);
 
 class Channel {
  public:
