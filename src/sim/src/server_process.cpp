@@ -88,15 +88,19 @@ ServerProcess::ServerProcess(std::string_view benchText, bool withLog, int ready
     args.push_back("--log");
     args.push_back(logPath_);
   }
+  // Everything the child needs is made before the fork: it only duplicates
+  // descriptors and executes (the test process may have other threads).
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  static const char kExecFailed[] = "tqsimd: cannot execute the program\n";
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     ::execv(prog.c_str(), argv.data());
-    std::fprintf(stderr, "cannot start %s: %s\n", prog.c_str(), std::strerror(errno));
+    ssize_t ignored = ::write(2, kExecFailed, sizeof kExecFailed - 1);
+    (void)ignored;
     ::_exit(127);
   }
   ::close(in[0]);
