@@ -321,3 +321,24 @@ TEST_F(DataFiles, ReaderRefusesHugeStoresWithoutPoints) {
   EXPECT_EQ(r.nLvl(1), 8);
   EXPECT_EQ(r.nSmp(1), 0);
 }
+
+TEST_F(DataFiles, TextFormattersGiveTheFileBytes) {
+  make(3, 2, {100, 150}, threeByTwo);
+  g1.LMin = -90;
+  g2.LMin = 10;
+  const DatShape s{NTrc, NLvl, NSmp};
+  std::string dat, nrm;
+  FmtDatHeader(dat, s);
+  for (int i = 0; i < NSmp; ++i) {
+    FmtDatLine(dat, r, s, AnFrq, i);
+    FmtNormLine(nrm, r, s, AnFrq, i, g1.LMin, g2.LMin);
+  }
+  ASSERT_EQ(SaveDatFileTo(dir.path("a.dat").c_str()), 0);
+  ASSERT_EQ(SaveNormTo(dir.path("a.nrm").c_str()), 0);
+  EXPECT_EQ(dat, testutil::slurp(dir.path("a.dat")));
+  EXPECT_EQ(nrm, testutil::slurp(dir.path("a.nrm")));
+  DatContent d;
+  ASSERT_EQ(ParseDatText(dat, d), 0);
+  EXPECT_TRUE(d.complete);
+  EXPECT_EQ(d.store.at(2, 1)->Val, r.at(2, 1)->Val);
+}
