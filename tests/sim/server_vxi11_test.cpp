@@ -181,6 +181,11 @@ TEST_F(Vxi11, EndlessReplyIsCutAtTheDestination) {
     EXPECT_EQ(viRead(vi, buf, sizeof buf, &got), VI_SUCCESS_MAX_CNT);
     EXPECT_EQ(got, sizeof buf);
   }
+  // A formatted query ends too: cut at its destination, whatever its status.
+  char text[101] = {};
+  ViStatus st = viQueryf(vi, "*IDN?\n", "%100c", text);
+  EXPECT_TRUE(st == VI_SUCCESS || st < 0) << std::hex << st;
+  EXPECT_LE(std::string(text).size(), 100u);
   viClose(vi);
 }
 

@@ -297,6 +297,14 @@ TEST_F(InProcess, ThroughTheVisaLayer) {
   EXPECT_EQ(std::string(idn).rfind("TQSIM,", 0), 0u) << idn;
   EXPECT_EQ(viClose(vi), VI_SUCCESS);
   EXPECT_EQ(viOpen(rm, "TCPIP::nowhere::INSTR", VI_NULL, 0, &vi), VI_ERROR_RSRC_NFOUND);
+  // An endless reply: the formatted read is cut at its destination and ends.
+  ASSERT_EQ(viOpen(rm, "TCPIP::sim-gen1::INSTR", VI_NULL, 0, &vi), VI_SUCCESS);
+  viSetAttribute(vi, VI_ATTR_TMO_VALUE, 500);
+  sim::processFaults().set(sim::parseFault("TCPIP::sim-gen1::INSTR kind=endless"));
+  ViStatus st = viQueryf(vi, "*IDN?\n", "%100c", idn);
+  EXPECT_TRUE(st == VI_SUCCESS || st < 0) << std::hex << st;
+  EXPECT_LE(std::string(idn).size(), 100u);
+  viClose(vi);
   viClose(rm);
   ::unsetenv("TQVISA_SIM");
 }
