@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "sim/bench.h"
 #include "sim/models.h"
@@ -170,5 +171,52 @@ TEST_F(BenchTest, Kt1FunctionGroupIsServedBesideTheTester) {
 }
 
 TEST(ProcessBench, IsOneInstance) { EXPECT_EQ(&sim::processBench(), &sim::processBench()); }
+
+}  // namespace
+
+namespace {
+
+// Each device under test between an SCPI generator and an SCPI analyzer: the
+// analyzer's reading equals the model's response within 0.001 dB.
+struct ChainCase {
+  const char* dut;
+  double levelDbm;
+  double mhz;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.dut << " " << c.levelDbm << " dBm " << c.mhz << " MHz"; }
+
+class BenchChain : public testing::TestWithParam<ChainCase> {};
+
+std::string askLine(sim::Instrument& i, const std::string& cmd) {
+  i.receive(cmd + "\n");
+  std::string r;
+  i.nextReply(r);
+  return r;
+}
+
+TEST_P(BenchChain, AnalyzerReadsTheModelResponse) {
+  const auto& c = GetParam();
+  Bench bench;
+  bench.configure(std::string("dut ") + c.dut);
+  auto& gen = bench.add("TCPIP::G::INSTR", 3, Role::Gen1);
+  auto& ana = bench.add("TCPIP::A::INSTR", 45, Role::Analyzer);
+  const std::string hz = std::to_string(c.mhz * 1e6);
+  askLine(gen, ":OUTP ON");
+  askLine(gen, "POW " + std::to_string(c.levelDbm) + ";*OPC?");
+  askLine(gen, "FREQ " + hz + ";*OPC?");
+  askLine(ana, "FREQ:CENT " + hz + ";*WAI");
+  askLine(ana, "INIT;*WAI");
+  const double p = std::stod(askLine(ana, "CALC:MARK:FUNC:SUMM:RMS:RES?"));
+  EXPECT_NEAR(p, bench.expected(c.mhz * 1e6, c.levelDbm), 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BenchChain,
+                         testing::Values(ChainCase{"through", -10, 100}, ChainCase{"attenuator att=20", 0, 3000},
+                                         ChainCase{"bandpass f0=1000 bw=100 il=2 order=3", -10, 1049},
+                                         ChainCase{"bandpass f0=1000 bw=100 il=2 order=5", -10, 1200},
+                                         ChainCase{"amplifier gain=20 p1db=10", -40, 500},
+                                         ChainCase{"amplifier gain=20 p1db=10", -9, 500},
+                                         ChainCase{"amplifier gain=20 p1db=10", 5, 500}));
 
 }  // namespace
