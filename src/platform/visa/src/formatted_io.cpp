@@ -71,7 +71,7 @@ ViStatus formatWrite(const char* fmt, va_list* ap, std::string& out) {
       out.push_back(*p++);
       continue;
     }
-    const char* start = p++;
+    ++p;
     if (*p == '%') {
       out.push_back('%');
       ++p;
@@ -158,7 +158,6 @@ ViStatus formatWrite(const char* fmt, va_list* ap, std::string& out) {
       case 'p':
         return VI_ERROR_INV_FMT;
       default:
-        (void)start;
         return VI_ERROR_NSUP_FMT;
     }
   }

@@ -83,7 +83,7 @@ class Vxi11Backend final : public Backend {
         return st;
       if (resp.error != VXI11_ERR_NONE) return deviceError(resp.error);
       written += std::min<std::size_t>(resp.size, n);
-      if (resp.size < n && resp.size == 0) return VI_ERROR_IO;
+      if (resp.size == 0 && n > 0) return VI_ERROR_IO;  // the device took nothing
     } while (written < count);
     return VI_SUCCESS;
   }
