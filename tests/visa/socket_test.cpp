@@ -15,6 +15,12 @@ bool instrument(const std::string& line, int fd) {
   if (line == "PARTIAL?") sendAll(fd, "no line end");
   if (line == "*STB?") sendAll(fd, "96\n");
   if (line == "BYE") return false;
+  if (line == "ENDLESS?") {
+    // A reply that never ends, until the client goes away.
+    const std::string chunk(4096, 'x');
+    for (;;)
+      if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) return false;
+  }
   return true;
 }
 
@@ -56,6 +62,15 @@ TEST_F(SocketSession, TimeOutWhenNoReplyComes) {
   ViUInt32 n = 0;
   EXPECT_EQ(viRead(vi, raw, sizeof raw, &n), VI_ERROR_TMO);
   EXPECT_EQ(n, 11u);
+}
+
+TEST_F(SocketSession, EndlessReplyIsCutAndTheReadStillEnds) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
+  char buf[102];
+  std::memset(buf, '#', sizeof buf);
+  ASSERT_EQ(viQueryf(vi, "ENDLESS?\n", "%100c", buf), VI_SUCCESS);
+  EXPECT_EQ(std::string(buf), std::string(100, 'x'));
+  EXPECT_EQ(buf[101], '#');
 }
 
 TEST_F(SocketSession, LostConnectionIsReported) {
