@@ -209,6 +209,12 @@ TEST_F(AppTest, SaveDataAndLoadDataRoundTrip) {
   EXPECT_TRUE(dimmed(R_STOP));
   EXPECT_TRUE(dimmed(R_DEL));
   EXPECT_THAT(messageTexts(), IsEmpty());
+  // Start after loading measures with the plan of the settings.
+  ASSERT_TRUE(click(R_START));
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(r.nLvl(0), 2);
+  EXPECT_EQ(r.nSmp(0), 21);
+  EXPECT_NEAR(r.at(0, 1)->Val[10], -22.0, 0.01);
 }
 
 TEST_F(AppTest, LoadDataColoursCycleOverSixTraces) {

@@ -8,6 +8,7 @@
 #include "quanrel/sweepplan.h"
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
+#include "sim/bench.h"
 #include "support/app_fixture.h"
 #include "ui/ui.h"
 
@@ -199,4 +200,28 @@ TEST_F(AppTest, QuitEndsTheEventLoop) {
   start();
   QTimer::singleShot(0, [] { tqui::test::Click(hRun, R_QUIT); });
   EXPECT_EQ(RunUserInterface(), 0);
+}
+
+TEST_F(AppTest, QuitDuringAMeasurementStopsItFirst) {
+  writeCfg();
+  start();
+  QTimer quitter;
+  quitter.setInterval(0);
+  bool quit = false;
+  QObject::connect(&quitter, &QTimer::timeout, [&] {
+    if (quit || r.at(0, 0) == nullptr || r.at(0, 0)->hPnt <= 0) return;
+    quit = true;
+    tqui::test::Click(hRun, R_QUIT);
+  });
+  QTimer::singleShot(0, [&] {
+    quitter.start();
+    tqui::test::Click(hRun, R_START);
+  });
+  EXPECT_EQ(RunUserInterface(), 0);
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(MeasActFlg, 0);
+  const TrcLvl* lv = r.at(0, 0);
+  EXPECT_GT(lv->hPlt, 0);                // the stopped step is drawn
+  EXPECT_EQ(lv->Val[NSmp - 1], 0.0);     // not measured to its end
+  EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);  // instruments restored
 }

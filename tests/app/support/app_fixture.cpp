@@ -106,7 +106,10 @@ void AppTest::writeCfg(const std::function<void()>& tweak) {
 
 void AppTest::start(StartOpt opt) {
   if (opt.workDir == nullptr) opt.workDir = dir.c_str();
-  if (opt.instanceKey == nullptr || *opt.instanceKey == '\0') opt.instanceKey = key.c_str();
+  // Each start has a key of its own: this process keeps listening under the
+  // key of an earlier start, as a running first instance would.
+  const std::string startKey = key + "-" + std::to_string(starts++);
+  if (opt.instanceKey == nullptr || *opt.instanceKey == '\0') opt.instanceKey = startKey.c_str();
   int duplicate = 0;
   ASSERT_EQ(AppStart("quanrel", opt, &duplicate), 0);
   ASSERT_EQ(duplicate, 0);

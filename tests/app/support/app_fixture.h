@@ -55,6 +55,7 @@ class AppTest : public ::testing::Test {
   std::string dir;
   std::string key;
   bool running = false;
+  int starts = 0;
 };
 
 // Reads a whole file ("" when missing).
