@@ -12,6 +12,7 @@
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
 #include "sim/bench.h"
+#include "sim/bridge.h"
 #include "support/app_fixture.h"
 #include "ui/ui.h"
 
@@ -377,4 +378,30 @@ TEST_F(AppTest, ErrHandlerCodes) {
   EXPECT_EQ(ErrHandler(-17), -17);
   EXPECT_THAT(messageTexts(), ElementsAre("Unknown / Unknown Error.", "Unknown / Unknown Error.",
                                           "Unknown / Unknown Error.", "Analyzer   (IF) / Sweep Setup Error."));
+}
+
+TEST_F(AppTest, UsbAnalyzerTakesAnExtraFirstReadingPerLevelStep) {
+  apptest::setBench(
+      "instrument TCPIP::sim-gen1::INSTR type=3 role=gen1\n"
+      "instrument USB::0xB7E::0x0006::100002 type=61 role=analyzer\n"
+      "dut bandpass f0=1000 bw=100 il=2 order=3\n");
+  writeCfg([] {
+    an.Typ = 61;
+    an.Ift = IFT_USB;
+    an.Usn = "100002";
+    sw.LevelSweep = 1;
+    g1.LMin = -20;
+    g1.LMax = -10;
+    g1.LSte = 10;
+  });
+  start();
+  ASSERT_NE(hKa, 0) << "fake driver libraries not found through LD_LIBRARY_PATH";
+  sim::clearDriverCallLog();
+  ASSERT_TRUE(click(R_START));
+  EXPECT_THAT(messageTexts(), IsEmpty());
+  int reads = 0;
+  for (const auto& l : sim::driverCallLog())
+    if (l.rfind("tqka61_readCompleteSweepData ", 0) == 0) ++reads;
+  EXPECT_EQ(reads, 2 * (NSmp + 1));
+  for (int l = 0; l < 2; ++l) EXPECT_NEAR(r.at(0, l)->Val[10], -22.0 + 10 * l, 0.05) << l;
 }
