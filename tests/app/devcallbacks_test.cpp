@@ -345,18 +345,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeterZeroFails,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MeterZero, ZeroingRefusedByTheMeterFailsSilently) {
-  setBench(benchText() + "instrument TCPIP::sim-pm::INSTR type=66 role=analyzer\n"
-                         "fault TCPIP::sim-pm::INSTR kind=silent after=1\n");
+  // Generator 1 is not ours ("None") and still drives the meter: the meter
+  // refuses to zero under a signal.
+  setBench(benchText() + "instrument TCPIP::sim-pm::INSTR type=66 role=analyzer\n");
   startWith([] {
+    g1.Typ = 0;
     g2.Typ = 0;
     an.Typ = 66;
     an.Ift = IFT_VXI11;
     an.Ipa = "sim-pm";
   });
+  visa::ViSession rm = 0, gen = 0;
+  ASSERT_EQ(visa::viOpenDefaultRM(&rm), visa::VI_SUCCESS);
+  ASSERT_EQ(visa::viOpen(rm, "TCPIP::sim-gen1::INSTR", 0, 2000, &gen), visa::VI_SUCCESS);
+  for (const char* cmd : {":FREQ 1000 MHz\n", ":POW 0\n", ":OUTP ON\n"}) visa::viPrintf(gen, "%s", cmd);
   clearPopups();
+  clearSimLog("TCPIP::sim-pm::INSTR");
   EXPECT_EQ(commit(D_AZERO), -1);
   EXPECT_TRUE(messageTexts().empty());
   EXPECT_FALSE(panelShown(hMsg));
+  EXPECT_TRUE(logHas(simLog("TCPIP::sim-pm::INSTR"), ":INP:NSEL 1;:CORR:ZERO:INIT?\n"))
+      << ::testing::PrintToString(simLog("TCPIP::sim-pm::INSTR"));
+  visa::viClose(gen);
+  visa::viClose(rm);
 }
 
 // ---- during a measurement ----
