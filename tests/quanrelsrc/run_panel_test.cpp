@@ -186,6 +186,18 @@ TEST_F(RunPanel, TextWidthsFollowTheirTextExceptTheColumnHeads) {
             intAttr(panel, R_GRF, ATTR_ZPLANE_POSITION));
 }
 
+TEST_F(RunPanel, StatusTextGrowsLeftwardsOverTheGraph) {
+  // Right-justified: the longest status text ends where the built box ends
+  // and lies wholly over the graph.
+  EXPECT_EQ(intAttr(panel, R_TMSG, ATTR_TEXT_JUSTIFY), VAL_RIGHT_JUSTIFIED);
+  for (const char* text : {"Conversion Loss (Ref.Level -100.00 dBm)", "Normalized"}) {
+    ASSERT_GE(SetCtrlVal(panel, R_TMSG, text), 0);
+    const int left = intAttr(panel, R_TMSG, ATTR_LEFT);
+    EXPECT_EQ(left + intAttr(panel, R_TMSG, ATTR_WIDTH), 572 + 9) << text;
+    EXPECT_GT(left, intAttr(panel, R_GRF, ATTR_LEFT)) << text;
+  }
+}
+
 TEST_F(RunPanel, TabOrderOfTheFirstSeventeen) {
   for (int id = 2; id <= 18; ++id)
     EXPECT_EQ(intAttr(panel, id, ATTR_TAB_ORDER_POSITION), id - 2) << "control " << id;

@@ -75,9 +75,27 @@ int main(int argc, char** argv) {
   shot(run, "run");
   // The run panel with the message panel and a status text showing.
   SetCtrlVal(msg, MS_TXT, "Configuring Devices...");
-  SetCtrlVal(run, R_TMSG, "Measurement stopped");
+  SetCtrlAttribute(run, R_TMSG, ATTR_TEXT_COLOR, 0xFF0000);
+  SetCtrlVal(run, R_TMSG, "Conversion Loss (Ref.Level -10.00 dBm)");
   DisplayPanel(msg);
   shot(run, "run_busy");
+  HidePanel(msg);
+  // The run panel during a measurement: Start dimmed, Stop operable, and
+  // values at their widest.
+  SetCtrlVal(run, R_TMSG, "Normalized");
+  SetCtrlAttribute(run, R_START, ATTR_DIMMED, 1);
+  SetCtrlAttribute(run, R_STOP, ATTR_DIMMED, 0);
+  SetCtrlAttribute(run, R_NIDX, ATTR_DIMMED, 0);
+  SetCtrlVal(run, R_NIDX, 12);
+  SetCtrlVal(run, R_FMIN, 100000.0);
+  SetCtrlVal(run, R_OLMIN, -100.0);
+  SetCtrlVal(run, R_TIME, 1234.567);
+  shot(run, "run_measuring");
+  SetCtrlAttribute(run, R_START, ATTR_DIMMED, 0);
+  SetCtrlAttribute(run, R_STOP, ATTR_DIMMED, 1);
+  SetCtrlAttribute(run, R_NIDX, ATTR_DIMMED, 1);
+  SetCtrlVal(run, R_TMSG, "");
+  DisplayPanel(msg);
   shot(msg, "message");
   HidePanel(msg);
   SetCtrlVal(msg, MS_TXT, "Wait for meter zeroing");

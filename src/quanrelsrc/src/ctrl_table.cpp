@@ -174,6 +174,7 @@ int buildControl(int panel, const CtrlDef& c) {
   if (c.labelBg != kUnset) ch.set(ATTR_LABEL_BGCOLOR, c.labelBg);
   if (c.textBg != kUnset) ch.set(ATTR_TEXT_BGCOLOR, c.textBg);
   if (c.frame != kUnset) ch.set(ATTR_FRAME_COLOR, c.frame);
+  if (c.justify != kUnset) ch.set(ATTR_TEXT_JUSTIFY, c.justify);
   if (c.body != kUnset)
     ch.set(c.kind == Kind::Button ? ATTR_CMD_BUTTON_COLOR : ATTR_BINARY_SWITCH_COLOR, c.body);
   if (hasValue(c.kind) || c.kind == Kind::Button) ch.set(ATTR_SHORTCUT_KEY, 0);

@@ -90,6 +90,7 @@ struct CtrlDef {
   int frame = kUnset;
   int body = kUnset;        // button or switch colour
   bool fixedWidth = false;  // text message: keeps its width instead of following its text
+  int justify = kUnset;     // VAL_*_JUSTIFIED; a right-justified message grows leftwards
   // label placement
   int lTop = kUnset;
   int lLeft = kUnset;

@@ -113,7 +113,7 @@ const CtrlDef kRunCtrls[] = {
      .textBg = kGrey, .z = 3},
     {.id = &R_TMSG, .name = "TMSG", .kind = Kind::TextMsg,
      .top = 329, .left = 572, .height = 15, .width = 9, .text = "",
-     .textBg = kClear, .z = 22},
+     .textBg = kClear, .justify = VAL_RIGHT_JUSTIFIED, .z = 22},
     {.id = &R_TEXTMSG_3, .name = "TEXTMSG_3", .kind = Kind::TextMsg,
      .top = 410, .left = 184, .height = 15, .width = 85, .text = "Min Display",
      .textBg = kGrey, .fixedWidth = true, .z = 2},

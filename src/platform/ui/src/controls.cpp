@@ -42,10 +42,44 @@ QString shownText(const Ctrl& c, const std::string& raw) {
     return isSymbolFont(c.textFont) ? symbolText(s) : s;
 }
 
+// Colours of a dimmed control: texts turn grey, faces and fields fade toward
+// a light grey, so that a dimmed control reads as not operable.
+QColor mixed(const QColor& a, const QColor& b, double t) {
+    auto ch = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+    return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
+                  a.alpha());
+}
+QColor dimmedText(const QColor& c) { return mixed(c, QColor(0xA0, 0xA0, 0xA0), 0.75); }
+QColor dimmedFace(const QColor& c) { return mixed(c, QColor(0xD8, 0xD8, 0xD8), 0.6); }
+QColor dimmedField(const QColor& c) { return mixed(c, QColor(0xD0, 0xD0, 0xD0), 0.45); }
+
+// Sets a colour role for the active and inactive groups and its dimmed form
+// for the disabled group.
+void setRole(QPalette& pal, QPalette::ColorRole role, const QColor& c, const QColor& dimmed) {
+    pal.setColor(QPalette::Active, role, c);
+    pal.setColor(QPalette::Inactive, role, c);
+    pal.setColor(QPalette::Disabled, role, dimmed);
+}
+
+void setTextRole(QWidget* w, QPalette::ColorRole role, int rgb) {
+    QPalette pal = w->palette();
+    QColor c = qcolor(rgb);
+    setRole(pal, role, c, dimmedText(c));
+    w->setPalette(pal);
+}
+
 void setBg(QWidget* w, QPalette::ColorRole role, int rgb) {
     QPalette pal = w->palette();
     pal.setColor(role, qcolor(rgb));
     w->setPalette(pal);
+}
+
+Qt::Alignment alignmentOf(int justify) {
+    switch (justify) {
+    case VAL_RIGHT_JUSTIFIED: return Qt::AlignRight | Qt::AlignVCenter;
+    case VAL_CENTER_JUSTIFIED: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
 }
 
 // Cuts UTF-8 text to at most n characters.
@@ -107,7 +141,7 @@ void updateLabel(Ctrl& c) {
 void applyCtrlLook(Ctrl& c) {
     if (c.label) {
         c.label->setFont(makeFont(c.labelFont, c.labelSize, c.labelBold));
-        setBg(c.label, QPalette::WindowText, c.labelColor);
+        setTextRole(c.label, QPalette::WindowText, c.labelColor);
         c.label->setAutoFillBackground(!isTransparent(c.labelBg));
         if (!isTransparent(c.labelBg)) setBg(c.label, QPalette::Window, c.labelBg);
         autoLabelGeom(c);
@@ -115,7 +149,7 @@ void applyCtrlLook(Ctrl& c) {
     for (QLabel* l : {c.onLabel.data(), c.offLabel.data()}) {
         if (!l) continue;
         l->setFont(makeFont(c.labelFont, c.labelSize, c.labelBold));
-        setBg(l, QPalette::WindowText, c.labelColor);
+        setTextRole(l, QPalette::WindowText, c.labelColor);
     }
     QWidget* w = c.body;
     if (!w) return;
@@ -127,18 +161,24 @@ void applyCtrlLook(Ctrl& c) {
     case CTRL_RING: {
         w->setFont(tf);
         QPalette pal = w->palette();
-        pal.setColor(QPalette::Base, isTransparent(c.textBg) ? QColor(0, 0, 0, 0) : qcolor(c.textBg));
-        pal.setColor(QPalette::Text, qcolor(c.textColor));
-        pal.setColor(QPalette::ButtonText, qcolor(c.textColor));
+        const QColor base = isTransparent(c.textBg) ? QColor(0, 0, 0, 0) : qcolor(c.textBg);
+        const QColor text = qcolor(c.textColor);
+        setRole(pal, QPalette::Base, base, isTransparent(c.textBg) ? base : dimmedField(base));
+        setRole(pal, QPalette::Text, text, dimmedText(text));
+        setRole(pal, QPalette::ButtonText, text, dimmedText(text));
         if (c.kind == CTRL_RING && !isTransparent(c.textBg))
-            pal.setColor(QPalette::Button, qcolor(c.textBg));
+            setRole(pal, QPalette::Button, base, dimmedField(base));
         w->setPalette(pal);
+        if (c.kind == CTRL_STRING) static_cast<QLineEdit*>(w)->setAlignment(alignmentOf(c.justify));
+        if (c.kind != CTRL_STRING && c.kind != CTRL_RING)
+            static_cast<NumericBox*>(w)->setAlignment(alignmentOf(c.justify));
         break;
     }
     case CTRL_TEXT_MSG: {
         auto* l = static_cast<QLabel*>(w);
         l->setFont(tf);
-        setBg(l, QPalette::WindowText, c.textColor);
+        l->setAlignment(alignmentOf(c.justify));
+        setTextRole(l, QPalette::WindowText, c.textColor);
         l->setAutoFillBackground(!isTransparent(c.textBg));
         if (!isTransparent(c.textBg)) setBg(l, QPalette::Window, c.textBg);
         l->setText(shownText(c, c.text));
@@ -147,8 +187,10 @@ void applyCtrlLook(Ctrl& c) {
     case CTRL_COMMAND_BUTTON: {
         w->setFont(makeFont(c.labelFont, c.labelSize, c.labelBold));
         QPalette pal = w->palette();
-        pal.setColor(QPalette::Button, qcolor(c.buttonColor));
-        pal.setColor(QPalette::ButtonText, qcolor(c.labelColor));
+        const QColor face = qcolor(c.buttonColor);
+        const QColor text = qcolor(c.labelColor);
+        setRole(pal, QPalette::Button, face, dimmedFace(face));
+        setRole(pal, QPalette::ButtonText, text, dimmedText(text));
         w->setPalette(pal);
         break;
     }
@@ -182,8 +224,7 @@ void applyCtrlValue(Ctrl& c) {
                     std::isfinite(c.maxV) ? c.maxV : DBL_MAX);
         n->setSingleStep(c.incr);
         n->setReadOnly(!hot);
-        n->setButtonSymbols(hot && c.kind == CTRL_NUMERIC ? QAbstractSpinBox::UpDownArrows
-                                                          : QAbstractSpinBox::NoButtons);
+        n->setArrows(hot && c.kind == CTRL_NUMERIC);
         n->showValue(c.value);
         break;
     }
@@ -230,9 +271,16 @@ void placeCtrl(Panel& p, Ctrl& c) {
     QWidget* w = c.body;
     if (!w) return;
     if (c.kind == CTRL_TEXT_MSG && c.sizeToText) {
+        // The width follows the text; the message grows from its anchor edge.
+        // An empty message keeps the width it was given.
         QFontMetrics fm(w->font());
-        c.geom.setWidth(fm.horizontalAdvance(static_cast<QLabel*>(w)->text()) + 4);
-        if (c.geom.height() < fm.height()) c.geom.setHeight(fm.height());
+        const QString t = static_cast<QLabel*>(w)->text();
+        const int width = t.isEmpty() ? c.emptyWidth : fm.horizontalAdvance(t) + 4;
+        int left = c.anchor2 / 2;
+        if (c.justify == VAL_RIGHT_JUSTIFIED) left = c.anchor2 / 2 - width;
+        else if (c.justify == VAL_CENTER_JUSTIFIED)
+            left = static_cast<int>(std::floor((c.anchor2 - width) / 2.0));
+        c.geom = QRect(left, c.geom.top(), width, std::max(c.geom.height(), fm.height()));
     }
     w->setGeometry(c.geom);
     if (c.label) {
@@ -254,6 +302,16 @@ void placeCtrl(Panel& p, Ctrl& c) {
         }
     }
     (void)p;
+}
+
+void setAnchor(Ctrl& c) {
+    if (c.kind != CTRL_TEXT_MSG) return;
+    const QRect& g = c.geom;
+    switch (c.justify) {
+    case VAL_RIGHT_JUSTIFIED: c.anchor2 = 2 * (g.left() + g.width()); break;
+    case VAL_CENTER_JUSTIFIED: c.anchor2 = 2 * g.left() + g.width(); break;
+    default: c.anchor2 = 2 * g.left(); break;
+    }
 }
 
 void restack(Panel& p) {
@@ -301,8 +359,12 @@ int positionIn(const std::vector<int>& order, int id) {
 
 // Geometry change from code; keeps the scale-contents reference in step.
 void setGeom(Panel& p, Ctrl& c, const QRect& g, bool label) {
-    if (label) c.labelGeom = g;
-    else c.geom = g;
+    if (label) {
+        c.labelGeom = g;
+    } else {
+        c.geom = g;
+        setAnchor(c);
+    }
     if (p.scaleContents && p.refSize.width() > 0 && p.refSize.height() > 0 && p.client) {
         double fx = p.client->width() / p.refSize.width();
         double fy = p.client->height() / p.refSize.height();
@@ -603,6 +665,8 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
     applyCtrlLook(ref);
     applyCtrlValue(ref);
     updateLabel(ref);
+    ref.emptyWidth = size.width();
+    setAnchor(ref);
     if (p->scaleContents) {
         ref.refGeom = QRectF(ref.geom);
         ref.refLabelGeom = QRectF(ref.labelGeom);
@@ -682,6 +746,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     case ATTR_LEFT: setGeom(p, c, c.geom.translated(value - c.geom.left(), 0), false); return 0;
     case ATTR_WIDTH:
         if (value < 0) return UIE_BAD_VALUE;
+        c.emptyWidth = value;
         setGeom(p, c, QRect(c.geom.topLeft(), QSize(value, c.geom.height())), false);
         return 0;
     case ATTR_HEIGHT:
@@ -723,7 +788,20 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     case ATTR_FRAME_COLOR: c.frameColor = value; break;
     case ATTR_CMD_BUTTON_COLOR:
     case ATTR_BINARY_SWITCH_COLOR: c.buttonColor = value; break;
-    case ATTR_SIZE_TO_TEXT: c.sizeToText = value != 0; placeCtrl(p, c); return 0;
+    case ATTR_SIZE_TO_TEXT:
+        c.sizeToText = value != 0;
+        setAnchor(c);
+        placeCtrl(p, c);
+        return 0;
+    case ATTR_TEXT_JUSTIFY:
+        if (c.kind != CTRL_TEXT_MSG && c.kind != CTRL_STRING && !isNumeric(c.kind))
+            return UIE_BAD_ATTRIBUTE;
+        if (value != VAL_LEFT_JUSTIFIED && value != VAL_RIGHT_JUSTIFIED &&
+            value != VAL_CENTER_JUSTIFIED)
+            return UIE_BAD_VALUE;
+        c.justify = value;
+        setAnchor(c);
+        break;
     case ATTR_DATA_TYPE:
         if (!hasValueType(c.kind)) return UIE_BAD_ATTRIBUTE;
         if (value != VAL_INTEGER && value != VAL_DOUBLE) return UIE_BAD_VALUE;
@@ -942,6 +1020,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
     case ATTR_CMD_BUTTON_COLOR:
     case ATTR_BINARY_SWITCH_COLOR: *value = c->buttonColor; return 0;
     case ATTR_SIZE_TO_TEXT: *value = c->sizeToText; return 0;
+    case ATTR_TEXT_JUSTIFY: *value = c->justify; return 0;
     case ATTR_DATA_TYPE: *value = c->dataType; return 0;
     case ATTR_PRECISION: *value = c->precision; return 0;
     case ATTR_DFLT_INDEX: *value = c->dfltIndex; return 0;

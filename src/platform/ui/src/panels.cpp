@@ -114,6 +114,7 @@ void scalePanelContents(Panel& p) {
     };
     for (auto& [id, c] : p.ctrls) {
         c->geom = scaled(c->refGeom);
+        setAnchor(*c);
         if (c->label) c->labelGeom = scaled(c->refLabelGeom);
         placeCtrl(p, *c);
     }

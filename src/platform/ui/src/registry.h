@@ -75,6 +75,12 @@ struct Ctrl {
     int frameColor = VAL_GRAY;
     int buttonColor = VAL_GRAY;
     bool sizeToText = true;      // text message
+    int justify = VAL_LEFT_JUSTIFIED;
+    // A text message that follows its text: the edge it grows from, in half
+    // pixels (twice the x of the left or right edge, or left+right for the
+    // centre), and the width it keeps while its text is empty.
+    int anchor2 = 0;
+    int emptyWidth = 10;
     bool labelWidthSet = false;
     bool labelVisible = true;
 
@@ -175,6 +181,8 @@ QFont defaultFont();
 void applyCtrlLook(Ctrl& c);
 void applyCtrlValue(Ctrl& c);
 void placeCtrl(Panel& p, Ctrl& c);
+// A text message's anchor edge taken from its current geometry and justification.
+void setAnchor(Ctrl& c);
 void restack(Panel& p);
 void updateLabel(Ctrl& c);
 void fireCommit(int panel, int control);

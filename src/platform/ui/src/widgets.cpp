@@ -2,10 +2,15 @@
 #include "widgets.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QRegularExpression>
 
 #include <cfloat>
@@ -27,7 +32,70 @@ void PanelSurface::resizeEvent(QResizeEvent* e) {
     if (onResize) onResize();
 }
 
+namespace {
+
+// The layer's style with compact numeric fields: narrow arrows and a thin
+// inset, so that values stay readable in fields a few digits wide.
+class CompactSpinStyle : public QProxyStyle {
+public:
+    CompactSpinStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                         const QWidget* w) const override {
+        const auto* sb = qstyleoption_cast<const QStyleOptionSpinBox*>(opt);
+        if (cc != CC_SpinBox || !sb) return QProxyStyle::subControlRect(cc, opt, sc, w);
+        const QRect r = sb->rect;
+        const int fx = sb->frame ? 1 : 0;
+        const int fy = sb->frame ? 2 : 0;
+        const bool buttons = sb->buttonSymbols != QAbstractSpinBox::NoButtons;
+        const int x = r.width() - 1 - kSpinArrowWidth;
+        const int mid = r.height() / 2;
+        QRect out;
+        switch (sc) {
+        case SC_SpinBoxUp:
+            if (!buttons) return QRect();
+            out = QRect(x, 1, kSpinArrowWidth, mid - 1);
+            break;
+        case SC_SpinBoxDown:
+            if (!buttons) return QRect();
+            out = QRect(x, mid, kSpinArrowWidth, r.height() - mid - 1);
+            break;
+        case SC_SpinBoxEditField:
+            out = buttons ? QRect(fx, fy, std::max(0, x - fx), r.height() - 2 * fy)
+                          : QRect(fx, fy, std::max(0, r.width() - 2 * fx), r.height() - 2 * fy);
+            break;
+        case SC_SpinBoxFrame:
+            out = r;
+            break;
+        default:
+            return QProxyStyle::subControlRect(cc, opt, sc, w);
+        }
+        return visualRect(sb->direction, r, out);
+    }
+
+    SubControl hitTestComplexControl(ComplexControl cc, const QStyleOptionComplex* opt,
+                                     const QPoint& pt, const QWidget* w) const override {
+        if (cc != CC_SpinBox) return QProxyStyle::hitTestComplexControl(cc, opt, pt, w);
+        for (SubControl sc : {SC_SpinBoxUp, SC_SpinBoxDown, SC_SpinBoxEditField}) {
+            if (subControlRect(cc, opt, sc, w).contains(pt)) return sc;
+        }
+        return SC_SpinBoxFrame;
+    }
+};
+
+QStyle* compactSpinStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new CompactSpinStyle();
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+}  // namespace
+
 NumericBox::NumericBox(QWidget* parent) : QDoubleSpinBox(parent) {
+    setStyle(compactSpinStyle());
     setDecimals(12);
     setRange(-DBL_MAX, DBL_MAX);
     setKeyboardTracking(false);
@@ -37,6 +105,7 @@ NumericBox::NumericBox(QWidget* parent) : QDoubleSpinBox(parent) {
         edited_ = true;
         typed_ = t;
     });
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { fitText(); });
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
         if (!edited_) return;
         edited_ = false;
@@ -86,6 +155,54 @@ void NumericBox::showValue(double v) {
     QSignalBlocker b(this);
     setValue(v);
     lineEdit()->setText(textFromValue(v));
+    fitText();
+    // A value longer than the field shows its start (sign and leading digits).
+    if (!lineEdit()->hasFocus()) lineEdit()->setCursorPosition(0);
+}
+
+void NumericBox::setArrows(bool on) {
+    arrows_ = on;
+    fitArrows();
+}
+
+void NumericBox::fitArrows() {
+    bool show = arrows_;
+    if (show) {
+        // Text room beside the arrows: the edit field less the edit's margins.
+        const int room = width() - 1 - kSpinArrowWidth - 1 - 4;
+        show = room >= QFontMetrics(font()).horizontalAdvance(QStringLiteral("0"));
+    }
+    const auto want = show ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons;
+    if (buttonSymbols() != want) setButtonSymbols(want);
+    fitText();
+}
+
+void NumericBox::fitText() {
+    QLineEdit* e = lineEdit();
+    const QFont base = font();
+    QFont f = base;
+    const QString t = e->text();
+    const int room = e->width() - 4;   // less the edit's own margins
+    int px = QFontInfo(base).pixelSize();
+    const int smallest = std::max(7, px - 3);
+    auto fits = [&] { return QFontMetrics(f).horizontalAdvance(t) <= room; };
+    if (room > 0 && !fits()) {
+        // First a narrower cut of the face, then smaller sizes of it.
+        if (base.stretch() == QFont::AnyStretch || base.stretch() > QFont::SemiCondensed)
+            f.setStretch(QFont::SemiCondensed);
+        while (!fits() && px > smallest) f.setPixelSize(--px);
+    }
+    if (e->font() != f) e->setFont(f);
+}
+
+void NumericBox::resizeEvent(QResizeEvent* e) {
+    QDoubleSpinBox::resizeEvent(e);
+    fitArrows();
+}
+
+void NumericBox::changeEvent(QEvent* e) {
+    QDoubleSpinBox::changeEvent(e);
+    if (e->type() == QEvent::FontChange) fitArrows();   // fits the text too
 }
 
 void NumericBox::stepBy(int steps) {
@@ -104,8 +221,11 @@ void BinarySwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(body.darker(170), 1));
-    p.setBrush(body.darker(115));
+    // Dimmed: a faded body with a light outline.
+    const bool enabled = isEnabled();
+    const QColor face = enabled ? body : body.lighter(112);
+    p.setPen(QPen(enabled ? body.darker(170) : body.darker(125), 1));
+    p.setBrush(face.darker(115));
     p.drawRoundedRect(r, 3, 3);
     // The knob sits at the "on" end: right when horizontal, top when vertical.
     QRectF knob;
@@ -116,7 +236,7 @@ void BinarySwitch::paintEvent(QPaintEvent*) {
         double w = r.width() / 2;
         knob = QRectF(on ? r.left() + w : r.left() + 1, r.top() + 1, w - 1, r.height() - 2);
     }
-    p.setBrush(isEnabled() ? body.lighter(120) : body);
+    p.setBrush(enabled ? body.lighter(120) : face);
     p.drawRoundedRect(knob, 2, 2);
     if (hasFocus()) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));

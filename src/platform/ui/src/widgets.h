@@ -37,11 +37,27 @@ public:
     // Shows v with the control's digits, without signals.
     void showValue(double v);
     QLineEdit* edit() const { return lineEdit(); }
+    // Up/down arrows wanted; they are drawn only while the field leaves room
+    // for two digits beside them (keys and the wheel step either way).
+    void setArrows(bool on);
+    bool arrowsShown() const { return buttonSymbols() != QAbstractSpinBox::NoButtons; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    void fitArrows();
+    // A value wider than the field is drawn in a smaller size of the field's
+    // font (down to a few pixels less) before any of it is cut.
+    void fitText();
     bool edited_ = false;
+    bool arrows_ = false;
     QString typed_;
 };
+
+// Width of the narrow up/down arrows of numeric fields, in pixels.
+inline constexpr int kSpinArrowWidth = 9;
 
 // Two-state switch drawn as a slide; horizontal or vertical.
 class BinarySwitch : public QWidget {

@@ -127,6 +127,9 @@ enum : int {
     ATTR_TEXT_COLOR = 223,
     ATTR_TEXT_BGCOLOR = 224,
     ATTR_SIZE_TO_TEXT = 225,       // text message: width follows its text (default 1)
+    ATTR_TEXT_JUSTIFY = 226,       // VAL_LEFT/RIGHT/CENTER_JUSTIFIED: where the text lies
+                                   // in its field; a text message that follows its text
+                                   // grows from its left edge, its right edge or its centre
 
     // control value
     ATTR_DATA_TYPE = 230,          // VAL_INTEGER / VAL_DOUBLE
@@ -198,6 +201,10 @@ enum : int {
 
     VAL_HOT = 1,
     VAL_INDICATOR = 2,
+
+    VAL_LEFT_JUSTIFIED = 0,
+    VAL_RIGHT_JUSTIFIED = 1,
+    VAL_CENTER_JUSTIFIED = 2,
 
     VAL_BOTTOM_XAXIS = 0,
     VAL_LEFT_YAXIS = 1,
