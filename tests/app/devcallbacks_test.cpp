@@ -3,6 +3,8 @@
 // the identification, Meter Zero, the tracking generator, the settings panels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "support/devpanel_helpers.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
+#include "visa/recording.h"
 #include "visa/visa.h"
 
 using namespace apptest;
@@ -268,6 +271,39 @@ TEST_F(DevCallbacks, AnalyzerTestFailureText) {
   clearPopups();
   EXPECT_EQ(commit(D_AN_TST), -1);
   EXPECT_EQ(lastMessage(), "Analyzer/Power Meter / Initialization Error.");
+}
+
+TEST_F(DevCallbacks, OpeningWarningIsSuccessOnlyForTheAnalyzer) {
+  startWith();
+  // The opening ends with a VISA warning (positive status).
+  unsetenv("TQVISA_SIM");  // the recording VISA answers, not the simulator
+  visa::rec::start();
+  visa::rec::failOn("RM", visa::VI_WARN_CONFIG_NLOADED);
+  clearPopups();
+  EXPECT_EQ(commit(D_AN_TST), 0);
+  EXPECT_TRUE(messageTexts().empty());
+  visa::rec::failOn("RM", visa::VI_WARN_CONFIG_NLOADED);
+  EXPECT_EQ(commit(D_G1_TST), -1);
+  EXPECT_EQ(textVal(hDev, D_G1_MSG), "");
+  EXPECT_EQ(lastMessage(), "Generator1 (RF) / Initialization Error.");
+  visa::rec::stop();
+  setenv("TQVISA_SIM", "process", 1);
+}
+
+TEST_F(DevCallbacks, TestSendsTheIdentificationQuery) {
+  startWith([] { g1.Rst = 1; });
+  unsetenv("TQVISA_SIM");
+  visa::rec::start();
+  visa::rec::pushReply("TQREC,KG03,1,1.0\n");
+  EXPECT_EQ(commit(D_G1_TST), 0);
+  EXPECT_EQ(textVal(hDev, D_G1_MSG), "TQREC,KG03,1,1.0");  // shown without its terminator
+  const auto w = visa::rec::writes();
+  visa::rec::stop();
+  setenv("TQVISA_SIM", "process", 1);
+  ASSERT_GE(w.size(), 2u);
+  EXPECT_EQ(w[0], "*RST\n");
+  EXPECT_EQ(w[1], "*IDN?\n");
+  EXPECT_EQ(w.back(), "&GTL\n");  // back to local control
 }
 
 // ---- Meter Zero ----

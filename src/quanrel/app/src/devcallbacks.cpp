@@ -81,7 +81,10 @@ int testDevice(int panel, int role, DevRec& rec, const DevCtl& c) {
     ErrHandler(role == 1 ? CFG_G1_INIT : CFG_G2_INIT);
     return -1;
   }
-  SetCtrlVal(panel, c.Msg, rec.Msg.c_str());
+  // The identification as one line: the reply's terminator is not shown.
+  std::string id = rec.Msg.str();
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  SetCtrlVal(panel, c.Msg, id);
   tqDev_ExtOsc(rec.Ses, rec.Typ, rec.Osc);
   tqDev_Local(rec);
   return 0;
