@@ -120,6 +120,23 @@ TEST_F(AppTest, LevelIndexStaysWithinTheLevelSteps) {
   SetCtrlVal(hRun, R_NIDX, 3);
   UpdGrfPnl();
   EXPECT_EQ(ds.NIndex, 0);
+  // Three level steps allow 2; a plan of one step brings it down again.
+  sw.LevelSweep = 1;
+  g1.LMin = -30;
+  g1.LMax = -20;
+  g1.LSte = 5;
+  ClcSwpPar();
+  UpdGrfPnl();
+  SetCtrlVal(hRun, R_NIDX, 2);
+  UpdGrfPnl();
+  EXPECT_EQ(ds.NIndex, 2);
+  sw.LevelSweep = 0;
+  ClcSwpPar();
+  UpdGrfPnl();
+  EXPECT_EQ(ds.NIndex, 0);
+  int shown = -1;
+  GetCtrlVal(hRun, R_NIDX, &shown);
+  EXPECT_EQ(shown, 0);
 }
 
 TEST_F(AppTest, NormalizeAndConvLossOnAnEmptyStoreDoNoHarm) {

@@ -216,8 +216,13 @@ void UpdGrfPnl() {
     SetCtrlVal(hRun, R_OLMIN, ds.Y2Min);
     SetCtrlVal(hRun, R_OLMAX, ds.Y2Max);
   }
-  SetCtrlAttribute(hRun, R_NIDX, ATTR_MAX_VALUE, std::max(NLvl - 1, 0));
+  const int maxIdx = std::max(NLvl - 1, 0);
+  SetCtrlAttribute(hRun, R_NIDX, ATTR_MAX_VALUE, maxIdx);
   GetCtrlVal(hRun, R_NIDX, &ds.NIndex);
+  if (ds.NIndex > maxIdx || ds.NIndex < 0) {
+    ds.NIndex = std::clamp(ds.NIndex, 0, maxIdx);
+    SetCtrlVal(hRun, R_NIDX, ds.NIndex);
+  }
 
   const int yMode = ds.Y1Auto != 0 ? VAL_AUTOSCALE : VAL_MANUAL;
   SetAxisScalingMode(hRun, R_GRF, VAL_BOTTOM_XAXIS, ds.XAuto != 0 ? VAL_AUTOSCALE : VAL_MANUAL, ds.FMin,
