@@ -242,3 +242,24 @@ TEST_F(AppTest, QuitDuringAMeasurementStopsItFirst) {
   EXPECT_EQ(lv->Val[NSmp - 1], 0.0);     // not measured to its end
   EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);  // instruments restored
 }
+
+TEST_F(AppTest, NormalizedRepeatWithMorePointsThanTheReference) {
+  apptest::setBench(apptest::benchText("attenuator att=3"));
+  writeCfg();
+  start();
+  ASSERT_TRUE(click(R_START));
+  ASSERT_TRUE(click(R_NORM));
+  ASSERT_EQ(Nrm.size(), 21u);
+  // The sweep is planned anew with 41 points (a sweep-panel commit would do so).
+  sw.StepFreq = 5;
+  ClcSwpPar();
+  ASSERT_TRUE(click(R_REPEAT));
+  ASSERT_EQ(r.nSmp(1), 41);
+  EXPECT_THAT(messageTexts(), IsEmpty());
+  // Within the reference the readings are corrected; beyond it they stay as read.
+  EXPECT_NEAR(r.at(1, 0)->Val[0], -10.0, 1e-6);
+  EXPECT_NEAR(r.at(1, 0)->Val[40], -13.0, 1e-6);
+  // Print Data and the data file stay within every trace.
+  const std::string text = PrtDatText();
+  EXPECT_NE(text.find("Measurement Count: 41\n"), std::string::npos);
+}
