@@ -437,6 +437,15 @@ TEST_F(DevCallbacks, OkHidesTheDialogAndItsSettingsPanel) {
   EXPECT_DOUBLE_EQ(dblVal(hPar, P_G1_FMAX), 1000);
 }
 
+TEST_F(DevCallbacks, CloseBoxActsAsOk) {
+  startWith([] { an.Typ = 30; });
+  OpnDevPnl();
+  ASSERT_TRUE(panelShown(hKyi));
+  ASSERT_TRUE(tqui::test::CloseWindow(hDev));
+  EXPECT_FALSE(panelShown(hDev));
+  EXPECT_FALSE(panelShown(hKyi));
+}
+
 TEST_F(DevCallbacks, OnlyCommitsAct) {
   startWith();
   SetCtrlVal(hDev, D_G1_PAD, 9);

@@ -215,6 +215,15 @@ TEST_F(SweepPanel, OkHidesBothDialogsAndPlansAgain) {
   EXPECT_DOUBLE_EQ(dblVal(hPar, P_G1_FMAX), 1000);
 }
 
+TEST_F(SweepPanel, CloseBoxActsAsOk) {
+  startWith();
+  DisplayPanel(hPar);
+  OpnDevPnl();
+  ASSERT_TRUE(tqui::test::CloseWindow(hPar));
+  EXPECT_FALSE(panelShown(hPar));
+  EXPECT_FALSE(panelShown(hDev));
+}
+
 TEST_F(SweepPanel, OnlyCommitsAct) {
   startWith();
   const double before = g1.FMin;
