@@ -148,9 +148,15 @@ TEST_F(DevCallbacks, MeterTypesShowMeterZeroAndTheSensorPanel) {
 
 TEST_F(DevCallbacks, TrackingGeneratorReplacesGenerator1) {
   startWith();
+  ASSERT_TRUE(Click(hDev, D_G1_TST));
+  const auto old = static_cast<visa::ViSession>(g1.Ses);
+  ASSERT_NE(old, 0u);
   ASSERT_TRUE(Click(hDev, D_AN_TGN));
   EXPECT_EQ(an.Tgn, 1);
   EXPECT_EQ(g1.Typ, 0);
+  EXPECT_EQ(g1.Ses, 0);
+  visa::ViUInt16 stb = 0;
+  EXPECT_NE(visa::viReadSTB(old, &stb), visa::VI_SUCCESS);  // generator 1 released
   EXPECT_EQ(intVal(hDev, D_G1_TYP), 0);
   for (int c : {D_G1_IFT, D_G1_IPA, D_G1_TST, D_G1_MSG, D_G1_RST, D_G1_OSC})
     EXPECT_FALSE(isVisible(hDev, c)) << c;
@@ -418,7 +424,10 @@ TEST_F(DevCallbacks, InstrumentActionsWaitForTheMeasurement) {
   EXPECT_EQ(commit(D_G1_TST), 0);
   EXPECT_EQ(textVal(hDev, D_G1_MSG), "");
   EXPECT_EQ(commit(D_AZERO), 0);
-  EXPECT_EQ(messageTexts().size(), 3u);
+  ASSERT_TRUE(Click(hDev, D_AN_TGN));
+  EXPECT_EQ(an.Tgn, 0);
+  EXPECT_EQ(intVal(hDev, D_AN_TGN), 0);
+  EXPECT_EQ(messageTexts().size(), 4u);
   ASSERT_TRUE(TypeText(hDev, D_G1_IPA, "sim-other"));  // settings still taken
   EXPECT_EQ(g1.Ipa.view(), "sim-other");
   MeasActFlg = 0;

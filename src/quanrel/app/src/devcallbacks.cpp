@@ -161,9 +161,18 @@ int roleCommit(int panel, int control, int role) {
     }
     return testDevice(panel, role, rec, c);
   } else if (control == c.Tgn && c.Tgn > 0) {
+    if (MeasActFlg != 0) {  // the running measurement keeps its source
+      RefuseDuringMeas("Select Devices");
+      SetCtrlVal(panel, control, rec.Tgn);
+      return 0;
+    }
     GetCtrlVal(panel, control, &rec.Tgn);
     if (rec.Tgn != 0) {
-      g1.Typ = DEV_NONE;  // the tracking generator is the source
+      // The tracking generator is the source: generator 1 becomes "None",
+      // and its open session is closed first, as on any type change.
+      if (g1.Ses != 0) tqDev_Close(g1);
+      g1.Ses = 0;
+      g1.Typ = DEV_NONE;
       UpdDevPnl(1);
     }
   } else if (control == c.Zero && c.Zero > 0) {
