@@ -3,10 +3,12 @@
 #include "ui_fixture.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <string>
 #include <utility>
@@ -215,6 +217,26 @@ TEST_F(UiTest, NarrowNumericFieldsShowTheirWholeValue) {
     EXPECT_EQ(editOf(p, freq)->cursorPosition(), 0);
 }
 
+TEST_F(UiTest, NarrowArrowsStepWhenClicked) {
+    int p = panel();
+    int n = numeric(p, 10, 10, 44, VAL_DOUBLE, 2);
+    SetCtrlVal(p, n, -10.0);
+    DisplayPanel(p);
+    QAbstractSpinBox* s = spinOf(p, n);
+    const int w = s->width(), h = s->height();
+    // The arrows take the field's right 10 pixels; a click left of them edits.
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(w - 5, h / 4));
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(w - 5, h / 4));
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(w - 5, 3 * h / 4));
+    double v = 0;
+    GetCtrlVal(p, n, &v);
+    EXPECT_DOUBLE_EQ(v, -9.0);
+    EXPECT_EQ(calls().size(), 3u);
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(w - 16, h / 4));
+    GetCtrlVal(p, n, &v);
+    EXPECT_DOUBLE_EQ(v, -9.0);
+}
+
 TEST_F(UiTest, DimmedControlsAreDrawnGreyed) {
     int p = panel();
     int b = NewCtrl(p, CTRL_COMMAND_BUTTON, "Repeat", 10, 10);
@@ -254,4 +276,20 @@ TEST_F(UiTest, DimmedControlsAreDrawnGreyed) {
     }
     const QPalette& np = tqui::test::CtrlWidget(p, n)->palette();
     EXPECT_NE(np.color(QPalette::Disabled, QPalette::Base), np.color(QPalette::Active, QPalette::Base));
+}
+
+TEST_F(UiTest, ChildPanelTitleFitsItsStrip) {
+    int d = panel(0, "Select Devices", 91, 40, 367, 580);
+    int k = panel(d, "Power Meter KM64-x", 28, 450, 185, 120);
+    QWidget* frame = tqui::test::PanelWidget(k)->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    QLabel* strip = nullptr;
+    for (QLabel* l : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->text().contains("Power Meter")) strip = l;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->font().bold());
+    EXPECT_LE(strip->fontMetrics().horizontalAdvance(strip->text()), strip->width());
+    // A short title keeps the full size.
+    SetPanelAttribute(k, ATTR_TITLE, "KRxx");
+    EXPECT_EQ(QFontInfo(strip->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
 }

@@ -51,6 +51,15 @@ int main(int argc, char** argv) {
     SetCtrlAttribute(p, s, ATTR_WIDTH, 79);
     SetCtrlAttribute(p, s, ATTR_HEIGHT, 25);
 
+    // Dimmed beside operable: the greyed look.
+    int r = NewCtrl(p, CTRL_COMMAND_BUTTON, "Repeat", 420, 290);
+    SetCtrlAttribute(p, r, ATTR_CMD_BUTTON_COLOR, 0xFFCC00);
+    SetCtrlAttribute(p, r, ATTR_LABEL_POINT_SIZE, 16);
+    SetCtrlAttribute(p, r, ATTR_LABEL_BOLD, 1);
+    SetCtrlAttribute(p, r, ATTR_WIDTH, 79);
+    SetCtrlAttribute(p, r, ATTR_HEIGHT, 25);
+    SetCtrlAttribute(p, r, ATTR_DIMMED, 1);
+
     int n = NewCtrl(p, CTRL_NUMERIC, "Dwell / s", 110, 7);
     SetCtrlAttribute(p, n, ATTR_DATA_TYPE, VAL_DOUBLE);
     SetCtrlAttribute(p, n, ATTR_MIN_VALUE, 0.0);
@@ -64,6 +73,23 @@ int main(int argc, char** argv) {
     SetCtrlAttribute(p, n2, ATTR_WIDTH, 79);
     SetCtrlVal(p, n2, 40);
     label(p, n2, 135, 7);
+
+    // Narrow fields: a level 44 wide, an index 25 wide (dimmed), one digit 12 wide.
+    int lvl = NewCtrl(p, CTRL_NUMERIC, "", 422, 140);
+    SetCtrlAttribute(p, lvl, ATTR_TEXT_BGCOLOR, 0xFFFFFF);
+    SetCtrlAttribute(p, lvl, ATTR_WIDTH, 44);
+    SetCtrlVal(p, lvl, -10.0);
+    int idx = NewCtrl(p, CTRL_NUMERIC, "", 422, 200);
+    SetCtrlAttribute(p, idx, ATTR_DATA_TYPE, VAL_INTEGER);
+    SetCtrlAttribute(p, idx, ATTR_TEXT_BGCOLOR, 0xFFFFFF);
+    SetCtrlAttribute(p, idx, ATTR_WIDTH, 25);
+    SetCtrlVal(p, idx, 12);
+    SetCtrlAttribute(p, idx, ATTR_DIMMED, 1);
+    int dat = NewCtrl(p, CTRL_NUMERIC, "", 422, 240);
+    SetCtrlAttribute(p, dat, ATTR_DATA_TYPE, VAL_INTEGER);
+    SetCtrlAttribute(p, dat, ATTR_TEXT_BGCOLOR, 0xFFFFFF);
+    SetCtrlAttribute(p, dat, ATTR_WIDTH, 12);
+    SetCtrlVal(p, dat, 8);
 
     int str = NewCtrl(p, CTRL_STRING, "Gen1 (RF)", 190, 7);
     SetCtrlAttribute(p, str, ATTR_WIDTH, 79);
@@ -146,8 +172,12 @@ int main(int argc, char** argv) {
         PlotXY(p, g, xs.data(), ys.data(), points, VAL_DOUBLE, VAL_DOUBLE, VAL_CONNECTED_POINTS,
                VAL_NO_POINT, VAL_SOLID, 1, colours[t]);
     }
-    int status = NewCtrl(p, CTRL_TEXT_MSG, "Normalized", 329, 540);
+    // The status text grows leftwards from the right end of its box.
+    int status = NewCtrl(p, CTRL_TEXT_MSG, "", 329, 560);
+    SetCtrlAttribute(p, status, ATTR_TEXT_JUSTIFY, VAL_RIGHT_JUSTIFIED);
+    SetCtrlAttribute(p, status, ATTR_WIDTH, 9);
     SetCtrlAttribute(p, status, ATTR_TEXT_COLOR, 0xFF0000);
+    SetCtrlVal(p, status, "Conversion Loss (Ref.Level -10.00 dBm)");
     SetCtrlAttribute(p, status, ATTR_ZPLANE_POSITION, 0);
 
     int child = check(NewPanel(p, "KRxx", 250, 230, 60, 159), "child panel");

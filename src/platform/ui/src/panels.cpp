@@ -41,12 +41,30 @@ void applySizable(Panel& p) {
     }
 }
 
+// A child panel's title in bold; a title longer than the strip is drawn in a
+// narrower cut and then in smaller sizes (down to 8 pixels) before it is cut.
+void fitTitle(Panel& p) {
+    QLabel* strip = p.titleStrip;
+    if (!strip) return;
+    QFont f = defaultFont();
+    f.setBold(true);
+    const QString t = strip->text();
+    const int room = strip->width() - 2;
+    auto fits = [&] { return QFontMetrics(f).horizontalAdvance(t) <= room; };
+    if (room > 0 && !fits()) {
+        f.setStretch(QFont::SemiCondensed);
+        for (int px = QFontInfo(f).pixelSize(); !fits() && px > 8;) f.setPixelSize(--px);
+    }
+    strip->setFont(f);
+}
+
 void layoutChild(Panel& p, int top, int left, int height, int width) {
     int off = titleOffset(p);
     p.outer->setGeometry(left, top, width + 2, height + off + 2);
     if (p.titleStrip) {
         p.titleStrip->setGeometry(1, 1, width, kTitleStrip);
         p.titleStrip->setVisible(p.titleBar);
+        fitTitle(p);
     }
     p.client->setGeometry(1, off + 1, width, height);
 }
@@ -280,7 +298,10 @@ int SetPanelAttribute(int panel, int attribute, const char* value) {
     case ATTR_TITLE:
         p->title = v;
         if (p->parent == 0) p->outer->setWindowTitle(qstr(v));
-        else if (p->titleStrip) p->titleStrip->setText(" " + qstr(v));
+        else if (p->titleStrip) {
+            p->titleStrip->setText(" " + qstr(v));
+            fitTitle(*p);
+        }
         return 0;
     case ATTR_CONSTANT_NAME: p->constName = v; return 0;
     default: return UIE_BAD_ATTRIBUTE;
