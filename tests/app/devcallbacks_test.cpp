@@ -1,6 +1,7 @@
 // Device panel and settings panel callbacks operated as the operator does:
 // type choice with the driver-library check, connection settings, Test with
 // the identification, Meter Zero, the tracking generator, the settings panels.
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,10 +9,12 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "quanrel/sweepplan.h"
+#include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
 #include "sim/bench.h"
 #include "sim/bench_spec.h"
@@ -431,6 +434,53 @@ TEST_F(DevCallbacks, InstrumentActionsWaitForTheMeasurement) {
   ASSERT_TRUE(TypeText(hDev, D_G1_IPA, "sim-other"));  // settings still taken
   EXPECT_EQ(g1.Ipa.view(), "sim-other");
   MeasActFlg = 0;
+}
+
+// Operator actions from inside a running measurement's event processing,
+// once its first point is measured.
+class DuringRun {
+ public:
+  explicit DuringRun(std::function<void()> act) : act_(std::move(act)) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const TrcLvl* l = r.at(0, 0);
+      if (done_ || MeasActFlg == 0 || l == nullptr || l->hPnt <= 0) return;
+      done_ = true;
+      act_();
+    });
+    timer_.start();
+  }
+  bool done() const { return done_; }
+
+ private:
+  std::function<void()> act_;
+  QTimer timer_;
+  bool done_ = false;
+};
+
+TEST_F(DevCallbacks, CommitsDuringARunLeaveItWhole) {
+  startWith();
+  ASSERT_EQ(NSmp, 21);
+  DisplayPanel(hPar);
+  OpnDevPnl();
+  clearPopups();
+  DuringRun during([] {
+    chooseValue(hDev, D_G1_TYP, 4);                   // refused: the run uses generator 1
+    typeNumber(hPar, P_G1_FMAX, 1000);                // taken for the next run
+    tqui::test::TypeText(hDev, D_AN_IPA, "sim-ana");  // settings are stored
+  });
+  ASSERT_TRUE(tqui::test::Click(hRun, R_START));
+  ASSERT_TRUE(during.done());
+  EXPECT_EQ(messageTexts(), std::vector<std::string>({"Select Devices / " + std::string(
+      "A measurement is running. Stop it or wait for its end, then try again.")}));
+  EXPECT_EQ(g1.Typ, 3);
+  EXPECT_DOUBLE_EQ(g1.FMax, 1000);
+  EXPECT_EQ(NSmp, 11);  // the next plan
+  const TrcLvl* l = r.at(0, 0);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->Val.size(), 21u);  // the run kept its own plan to the end
+  EXPECT_NE(l->Val.back(), 0.0);
+  EXPECT_GT(l->hPlt, 0);
 }
 
 // ---- OK ----
