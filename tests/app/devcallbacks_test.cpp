@@ -424,6 +424,10 @@ TEST_F(DevCallbacks, InstrumentActionsWaitForTheMeasurement) {
   ASSERT_TRUE(chooseValue(hDev, D_G1_TYP, 4));
   EXPECT_EQ(g1.Typ, 3);
   EXPECT_EQ(intVal(hDev, D_G1_TYP), 3);
+  g1.Ses = 4242;  // the same type committed again keeps the session in use
+  EXPECT_EQ(commit(D_G1_TYP), 0);
+  EXPECT_EQ(g1.Ses, 4242);
+  g1.Ses = 0;
   EXPECT_EQ(commit(D_G1_TST), 0);
   EXPECT_EQ(textVal(hDev, D_G1_MSG), "");
   EXPECT_EQ(commit(D_AZERO), 0);

@@ -37,9 +37,9 @@ void typeChange(int panel, int role, DevRec& rec, const DevCtl& c) {
   SetCtrlVal(panel, c.Msg, "");
   int v = rec.Typ;
   GetCtrlVal(panel, c.Typ, &v);
-  if (MeasActFlg != 0 && v != rec.Typ) {
+  if (MeasActFlg != 0) {
     // The running measurement uses this role's session: keep it.
-    RefuseDuringMeas("Select Devices");
+    if (v != rec.Typ) RefuseDuringMeas("Select Devices");
     SetCtrlVal(panel, c.Typ, rec.Typ);
   } else if (const char* msg = missingDriver(role, v); msg != nullptr) {
     MessagePopup(kDrvErrTitle, msg);
