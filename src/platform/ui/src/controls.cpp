@@ -220,9 +220,11 @@ void applyCtrlValue(Ctrl& c) {
         auto* n = static_cast<NumericBox*>(w);
         n->integer = c.dataType == VAL_INTEGER;
         n->digits = c.precision;
-        n->setRange(std::isfinite(c.minV) ? c.minV : -DBL_MAX,
-                    std::isfinite(c.maxV) ? c.maxV : DBL_MAX);
-        n->setSingleStep(c.incr);
+        // Qt redoes its text and size work on every range change: only on a change.
+        const double lo = std::isfinite(c.minV) ? c.minV : -DBL_MAX;
+        const double hi = std::isfinite(c.maxV) ? c.maxV : DBL_MAX;
+        if (n->minimum() != lo || n->maximum() != hi) n->setRange(lo, hi);
+        if (n->singleStep() != c.incr) n->setSingleStep(c.incr);
         n->setReadOnly(!hot);
         n->setArrows(hot && c.kind == CTRL_NUMERIC);
         n->showValue(c.value);
