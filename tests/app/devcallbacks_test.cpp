@@ -17,7 +17,7 @@
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
 #include "sim/bench.h"
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 #include "sim/inprocess.h"
 #include "sim/instrument.h"
 #include "support/devpanel_helpers.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 #include "sim/channel.h"
 #include "sim/inprocess.h"
 #include "visa/visa.h"
@@ -47,8 +47,8 @@ TEST(CanonicalAddress, Table) {
   for (const auto& c : cases) EXPECT_EQ(sim::canonicalAddress(c.rsrc), c.key) << "\"" << c.rsrc << "\"";
 }
 
-TEST(BenchSpec, ParsesItemsCommentsAndInlineSeparators) {
-  sim::BenchSpec spec = sim::parseBenchSpec(
+TEST(BenchDesc, ParsesItemsCommentsAndInlineSeparators) {
+  sim::BenchDesc spec = sim::parseBenchDesc(
       "# comment\n"
       "instrument TCPIP::gen1::INSTR type=3 role=gen1\n"
       "\n"
@@ -68,7 +68,7 @@ TEST(BenchSpec, ParsesItemsCommentsAndInlineSeparators) {
   EXPECT_EQ(spec.faults[0].ms, 20);
 }
 
-TEST(BenchSpec, ErrorsNameTheLine) {
+TEST(BenchDesc, ErrorsNameTheLine) {
   const char* bad[] = {
       "instrument GPIB0::1::INSTR\n",                       // no type
       "instrument GPIB0::1::INSTR type=x\n",                // bad type
@@ -82,7 +82,7 @@ TEST(BenchSpec, ErrorsNameTheLine) {
   for (const char* text : bad) {
     std::string t = std::string("# first\n") + text;
     try {
-      sim::parseBenchSpec(t);
+      sim::parseBenchDesc(t);
       ADD_FAILURE() << "accepted: " << text;
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(std::string(e.what()).rfind("line 2: ", 0), 0u) << e.what();
@@ -90,7 +90,7 @@ TEST(BenchSpec, ErrorsNameTheLine) {
   }
 }
 
-TEST(BenchSpec, DemoBench) {
+TEST(BenchDesc, DemoBench) {
   sim::Bench bench;
   sim::Faults faults;
   sim::loadBench(sim::resolveBenchText("demo"), bench, faults);
@@ -101,7 +101,7 @@ TEST(BenchSpec, DemoBench) {
   EXPECT_DOUBLE_EQ(bench.dut().bwHz, 100e6);
 }
 
-TEST(BenchSpec, MissingFileIsAClearError) {
+TEST(BenchDesc, MissingFileIsAClearError) {
   EXPECT_THROW(sim::resolveBenchText("/nonexistent/bench.txt"), std::invalid_argument);
   EXPECT_EQ(sim::resolveBenchText("instrument ASRL1::INSTR type=68"), "instrument ASRL1::INSTR type=68");
 }

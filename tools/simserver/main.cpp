@@ -34,7 +34,7 @@
 
 #include "listeners.h"
 #include "server.h"
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 
 using namespace simserver;
 
@@ -130,10 +130,10 @@ int main(int argc, char** argv) {
 
   sim::Bench& bench = sim::processBench();
   sim::Faults& faults = sim::processFaults();
-  sim::BenchSpec spec;
+  sim::BenchDesc spec;
   try {
-    spec = sim::parseBenchSpec(sim::resolveBenchText(benchArg));
-    sim::applyBenchSpec(spec, bench, faults);
+    spec = sim::parseBenchDesc(sim::resolveBenchText(benchArg));
+    sim::applyBenchDesc(spec, bench, faults);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tqsimd: bench: %s\n", e.what());
     return 2;

@@ -14,7 +14,7 @@
 
 #include "listeners.h"
 #include "rpc.h"
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 
 namespace simserver {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 
 namespace fakedrv {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 #include "sim/channel.h"
 #include "sim/models.h"
 

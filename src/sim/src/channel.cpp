@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 
 namespace sim {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 #include "sim/bridge.h"
 #include "sim/channel.h"
 

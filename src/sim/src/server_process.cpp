@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 
 namespace sim {
 

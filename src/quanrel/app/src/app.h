@@ -59,7 +59,6 @@ void UpdSwpPnl();
 void UpdDevPnl(int role);
 void UpdAdrCtl(int role, DevRec dev);
 void OpnDevPnl();
-void ErrMsgPop(int role, int status);
 
 // ---- menu ----
 std::string PrtDatText();                // the text Print Data prints

@@ -2,7 +2,7 @@
 // viOpen reaches an instrument of sim::processBench() through this backend.
 //
 // TQVISA_SIM values:
-//   demo          the demo bench (sim/bench_spec.h)
+//   demo          the demo bench (sim/bench_text.h)
 //   process       the bench the program set up itself (processBench(), processFaults())
 //   <file path>   a bench description file
 //   <text>        an inline bench description (lines separated by ';' or line feeds)

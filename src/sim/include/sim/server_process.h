@@ -23,7 +23,7 @@ namespace sim {
 
 class ServerProcess {
  public:
-  // benchText: a bench description (sim/bench_spec.h) or "demo". withLog: have
+  // benchText: a bench description (sim/bench_text.h) or "demo". withLog: have
   // tqsimd write its command log (log()).
   explicit ServerProcess(std::string_view benchText, bool withLog = true, int readyTimeoutMs = 10000);
   ~ServerProcess();

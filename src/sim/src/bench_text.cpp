@@ -1,5 +1,5 @@
 // Parser of the bench description and the canonical resource key.
-#include "sim/bench_spec.h"
+#include "sim/bench_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,8 +141,8 @@ std::vector<std::string_view> splitWords(std::string_view text) {
 
 Role defaultRole(int type) { return (type >= 1 && type <= 28) ? Role::Gen1 : Role::Analyzer; }
 
-BenchSpec parseBenchSpec(std::string_view text) {
-  BenchSpec spec;
+BenchDesc parseBenchDesc(std::string_view text) {
+  BenchDesc spec;
   int lineNo = 0;
   while (!text.empty()) {
     std::size_t end = text.find_first_of("\n;");
@@ -228,7 +228,7 @@ std::string resolveBenchText(std::string_view value) {
   return std::string(v);
 }
 
-void applyBenchSpec(const BenchSpec& spec, Bench& bench, Faults& faults) {
+void applyBenchDesc(const BenchDesc& spec, Bench& bench, Faults& faults) {
   bench.reset();
   faults.clearAll();
   for (const auto& line : spec.config) bench.configure(line);
@@ -237,7 +237,7 @@ void applyBenchSpec(const BenchSpec& spec, Bench& bench, Faults& faults) {
 }
 
 void loadBench(std::string_view text, Bench& bench, Faults& faults) {
-  applyBenchSpec(parseBenchSpec(text), bench, faults);
+  applyBenchDesc(parseBenchDesc(text), bench, faults);
 }
 
 }  // namespace sim

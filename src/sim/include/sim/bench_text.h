@@ -51,14 +51,14 @@ struct InstrumentSpec {
   Role role = Role::Gen1;
 };
 
-struct BenchSpec {
+struct BenchDesc {
   std::vector<InstrumentSpec> instruments;
   std::vector<FaultSpec> faults;
   std::vector<std::string> config;  // lines for Bench::configure, in order
 };
 
 // Parses a description. Throws std::invalid_argument("line N: reason").
-BenchSpec parseBenchSpec(std::string_view text);
+BenchDesc parseBenchDesc(std::string_view text);
 
 // The named bench "demo": generator 1 (type 3, SCPI) over VXI-11 at host
 // "sim-gen1", analyzer (type 45, SCPI) over VXI-11 at host "sim-ana", a band-pass
@@ -72,7 +72,7 @@ std::string resolveBenchText(std::string_view value);
 
 // Resets bench and faults and sets them up as spec says. Throws
 // std::invalid_argument when the bench refuses an item.
-void applyBenchSpec(const BenchSpec& spec, Bench& bench, Faults& faults);
+void applyBenchDesc(const BenchDesc& spec, Bench& bench, Faults& faults);
 // parse + apply in one.
 void loadBench(std::string_view text, Bench& bench, Faults& faults);
 
