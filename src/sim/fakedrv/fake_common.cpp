@@ -79,4 +79,31 @@ std::int32_t forward(const std::string& logLine, TqSimUsbCall& call) {
   return b.usb(&call);
 }
 
+TqSimUsbCall blankCall(const char* fn, std::uint32_t vi) {
+  TqSimUsbCall c{};
+  c.fn = fn;
+  c.handle = vi;
+  return c;
+}
+
+std::int32_t initCall(const char* fn, const char* rsrc, std::uint16_t idQuery, std::uint16_t reset,
+                      std::uint32_t* vi) {
+  TqSimUsbCall c = blankCall(fn, 0);
+  c.rsrc = rsrc;
+  c.i[0] = idQuery;
+  c.i[1] = reset;
+  std::int32_t st = forward(line(fn, str(rsrc), num(idQuery), num(reset), ptr(vi)), c);
+  if (vi) *vi = st >= 0 ? c.handle : 0;
+  return st;
+}
+
+std::int32_t getDoubleCall(const char* fn, std::uint32_t vi, double* out) {
+  TqSimUsbCall c = blankCall(fn, vi);
+  double v = 0;
+  c.outD = &v;
+  std::int32_t st = forward(line(fn, num(vi), ptr(out)), c);
+  if (out) *out = v;
+  return st;
+}
+
 }  // namespace fakedrv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sim/bridge.h"
@@ -42,6 +43,40 @@ std::string line(const char* fn, const A&... a) {
 
 // Logs the call and hands it to the bridge.
 std::int32_t forward(const std::string& logLine, TqSimUsbCall& call);
+
+// A call of entry point fn on handle vi with no arguments filled in yet.
+TqSimUsbCall blankCall(const char* fn, std::uint32_t vi);
+
+// fn(rsrc, idQuery, reset, vi): opens a session; *vi gets the new handle, 0 on failure.
+std::int32_t initCall(const char* fn, const char* rsrc, std::uint16_t idQuery, std::uint16_t reset,
+                      std::uint32_t* vi);
+
+// fn(vi, out): reads one double; *out gets it.
+std::int32_t getDoubleCall(const char* fn, std::uint32_t vi, double* out);
+
+// fn(vi, args...) whose arguments are all inputs: integers fill i[], doubles d[], each
+// in order; the log line lists the handle and the arguments as passed.
+template <typename... A>
+std::int32_t plainCall(const char* fn, std::uint32_t vi, A... a) {
+  static_assert(((std::is_integral_v<A> ? 1 : 0) + ... + 0) <= 3, "at most three integer arguments");
+  static_assert(((std::is_floating_point_v<A> ? 1 : 0) + ... + 0) <= 2, "at most two double arguments");
+  TqSimUsbCall c = blankCall(fn, vi);
+  int ni = 0;
+  int nd = 0;
+  auto put = [&](auto v) -> std::string {
+    if constexpr (std::is_floating_point_v<decltype(v)>) {
+      c.d[nd++] = v;
+      return dbl(v);
+    } else {
+      c.i[ni++] = static_cast<std::int32_t>(v);
+      return num(v);
+    }
+  };
+  std::string l = line(fn, num(vi));
+  ((l += ' ', l += put(a)), ...);
+  (void)put;  // a call without arguments uses none
+  return forward(l, c);
+}
 
 }  // namespace fakedrv
 

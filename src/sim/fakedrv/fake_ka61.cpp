@@ -5,61 +5,31 @@
 
 using namespace fakedrv;
 
-namespace {
-TqSimUsbCall blank(const char* fn, TqDrvHandle vi) {
-  TqSimUsbCall c{};
-  c.fn = fn;
-  c.handle = vi;
-  return c;
-}
-}  // namespace
-
 TQFAKE_EXPORT TqDrvStatus tqka61_init(const char* rsrc, TqDrvBool idQuery, TqDrvBool reset, TqDrvHandle* vi) {
-  TqSimUsbCall c = blank("tqka61_init", 0);
-  c.rsrc = rsrc;
-  c.i[0] = idQuery;
-  c.i[1] = reset;
-  TqDrvStatus st = forward(line("tqka61_init", str(rsrc), num(idQuery), num(reset), ptr(vi)), c);
-  if (vi) *vi = st >= 0 ? c.handle : 0;
-  return st;
+  return initCall("tqka61_init", rsrc, idQuery, reset, vi);
 }
 
 TQFAKE_EXPORT TqDrvStatus tqka61_confSweep(TqDrvHandle vi, std::int32_t single, std::int32_t reserved) {
-  TqSimUsbCall c = blank("tqka61_confSweep", vi);
-  c.i[0] = single;
-  c.i[1] = reserved;
-  return forward(line("tqka61_confSweep", num(vi), num(single), num(reserved)), c);
+  return plainCall("tqka61_confSweep", vi, single, reserved);
 }
 
 TQFAKE_EXPORT TqDrvStatus tqka61_confSweepPoints(TqDrvHandle vi, std::int32_t points) {
-  TqSimUsbCall c = blank("tqka61_confSweepPoints", vi);
-  c.i[0] = points;
-  return forward(line("tqka61_confSweepPoints", num(vi), num(points)), c);
+  return plainCall("tqka61_confSweepPoints", vi, points);
 }
 
-TQFAKE_EXPORT TqDrvStatus tqka61_close(TqDrvHandle vi) {
-  TqSimUsbCall c = blank("tqka61_close", vi);
-  return forward(line("tqka61_close", num(vi)), c);
-}
+TQFAKE_EXPORT TqDrvStatus tqka61_close(TqDrvHandle vi) { return plainCall("tqka61_close", vi); }
 
 TQFAKE_EXPORT TqDrvStatus tqka61_configureBandwidth(TqDrvHandle vi, std::int32_t rbwIndex, std::int32_t vbwIndex) {
-  TqSimUsbCall c = blank("tqka61_configureBandwidth", vi);
-  c.i[0] = rbwIndex;
-  c.i[1] = vbwIndex;
-  return forward(line("tqka61_configureBandwidth", num(vi), num(rbwIndex), num(vbwIndex)), c);
+  return plainCall("tqka61_configureBandwidth", vi, rbwIndex, vbwIndex);
 }
 
 TQFAKE_EXPORT TqDrvStatus tqka61_confSpanCenterFrq(TqDrvHandle vi, std::int32_t mode, double spanHz, double centerHz) {
-  TqSimUsbCall c = blank("tqka61_confSpanCenterFrq", vi);
-  c.i[0] = mode;
-  c.d[0] = spanHz;
-  c.d[1] = centerHz;
-  return forward(line("tqka61_confSpanCenterFrq", num(vi), num(mode), dbl(spanHz), dbl(centerHz)), c);
+  return plainCall("tqka61_confSpanCenterFrq", vi, mode, spanHz, centerHz);
 }
 
 #ifndef TQFAKE_PARTIAL
 TQFAKE_EXPORT TqDrvStatus tqka61_readCompleteSweepData(TqDrvHandle vi, double* values250, std::int32_t* count) {
-  TqSimUsbCall c = blank("tqka61_readCompleteSweepData", vi);
+  TqSimUsbCall c = blankCall("tqka61_readCompleteSweepData", vi);
   double v[250] = {};
   std::int32_t n = 0;
   c.outD = v;
@@ -75,35 +45,21 @@ TQFAKE_EXPORT TqDrvStatus tqka61_readCompleteSweepData(TqDrvHandle vi, double* v
 #endif
 
 TQFAKE_EXPORT TqDrvStatus tqka61_confRefLevel(TqDrvHandle vi, double dBm) {
-  TqSimUsbCall c = blank("tqka61_confRefLevel", vi);
-  c.d[0] = dBm;
-  return forward(line("tqka61_confRefLevel", num(vi), dbl(dBm)), c);
+  return plainCall("tqka61_confRefLevel", vi, dBm);
 }
 
 TQFAKE_EXPORT TqDrvStatus tqka61_confReferenceOsc(TqDrvHandle vi, TqDrvBool external) {
-  TqSimUsbCall c = blank("tqka61_confReferenceOsc", vi);
-  c.i[0] = external;
-  return forward(line("tqka61_confReferenceOsc", num(vi), num(external)), c);
+  return plainCall("tqka61_confReferenceOsc", vi, external);
 }
 
 TQFAKE_EXPORT TqDrvStatus tqka61_confSweepTime(TqDrvHandle vi, double seconds) {
-  TqSimUsbCall c = blank("tqka61_confSweepTime", vi);
-  c.d[0] = seconds;
-  return forward(line("tqka61_confSweepTime", num(vi), dbl(seconds)), c);
+  return plainCall("tqka61_confSweepTime", vi, seconds);
 }
 
 TQFAKE_EXPORT TqDrvStatus tqka61_getSweepTime(TqDrvHandle vi, double* seconds) {
-  TqSimUsbCall c = blank("tqka61_getSweepTime", vi);
-  double t = 0;
-  c.outD = &t;
-  TqDrvStatus st = forward(line("tqka61_getSweepTime", num(vi), ptr(seconds)), c);
-  if (seconds) *seconds = t;
-  return st;
+  return getDoubleCall("tqka61_getSweepTime", vi, seconds);
 }
 
-TQFAKE_EXPORT TqDrvStatus tqka61_actSendTrg(TqDrvHandle vi) {
-  TqSimUsbCall c = blank("tqka61_actSendTrg", vi);
-  return forward(line("tqka61_actSendTrg", num(vi)), c);
-}
+TQFAKE_EXPORT TqDrvStatus tqka61_actSendTrg(TqDrvHandle vi) { return plainCall("tqka61_actSendTrg", vi); }
 
 TQFAKE_LOG_EXPORTS(tqka61)
