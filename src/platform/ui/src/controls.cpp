@@ -1302,6 +1302,17 @@ int GetNumListItems(int panel, int control, int* count) {
     return 0;
 }
 
+namespace {
+// Index checks shared by the index setter and the *FromIndex getters: a switch has
+// items 0 (off) and 1 (on), a ring its list; other kinds have none.
+int checkItemIndex(const Ctrl& c, int index) {
+    if (isSwitch(c.kind)) return index < 0 || index > 1 ? UIE_INDEX_OUT_OF_RANGE : 0;
+    if (c.kind != CTRL_RING) return UIE_WRONG_KIND;
+    if (index < 0 || index >= static_cast<int>(c.items.size())) return UIE_INDEX_OUT_OF_RANGE;
+    return 0;
+}
+}  // namespace
+
 int GetCtrlIndex(int panel, int control, int* index) {
     int st = 0;
     Ctrl* c = findCtrl(panel, control, &st);
@@ -1317,15 +1328,12 @@ int SetCtrlIndex(int panel, int control, int index) {
     int st = 0;
     Ctrl* c = findCtrl(panel, control, &st);
     if (!c) return st;
+    if (int e = checkItemIndex(*c, index)) return e;
     if (isSwitch(c->kind)) {
-        if (index < 0 || index > 1) return UIE_INDEX_OUT_OF_RANGE;
         c->on = index == 1;
         c->value = c->on ? c->onV : c->offV;
-    } else if (c->kind == CTRL_RING) {
-        if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_INDEX_OUT_OF_RANGE;
-        c->index = index;
     } else {
-        return UIE_WRONG_KIND;
+        c->index = index;
     }
     applyCtrlValue(*c);
     return 0;
@@ -1336,14 +1344,9 @@ int GetLabelFromIndex(int panel, int control, int index, std::string* label) {
     Ctrl* c = findCtrl(panel, control, &st);
     if (!c) return st;
     if (!label) return UIE_BAD_VALUE;
-    if (isSwitch(c->kind)) {
-        if (index < 0 || index > 1) return UIE_INDEX_OUT_OF_RANGE;
-        *label = index ? c->onText : c->offText;
-        return 0;
-    }
-    if (c->kind != CTRL_RING) return UIE_WRONG_KIND;
-    if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_INDEX_OUT_OF_RANGE;
-    *label = c->items[static_cast<size_t>(index)].label;
+    if (int e = checkItemIndex(*c, index)) return e;
+    if (isSwitch(c->kind)) *label = index ? c->onText : c->offText;
+    else *label = c->items[static_cast<size_t>(index)].label;
     return 0;
 }
 
@@ -1359,14 +1362,9 @@ int GetValueFromIndex(int panel, int control, int index, double* value) {
     Ctrl* c = findCtrl(panel, control, &st);
     if (!c) return st;
     if (!value) return UIE_BAD_VALUE;
-    if (isSwitch(c->kind)) {
-        if (index < 0 || index > 1) return UIE_INDEX_OUT_OF_RANGE;
-        *value = index ? c->onV : c->offV;
-        return 0;
-    }
-    if (c->kind != CTRL_RING) return UIE_WRONG_KIND;
-    if (index < 0 || index >= static_cast<int>(c->items.size())) return UIE_INDEX_OUT_OF_RANGE;
-    *value = c->items[static_cast<size_t>(index)].value;
+    if (int e = checkItemIndex(*c, index)) return e;
+    if (isSwitch(c->kind)) *value = index ? c->onV : c->offV;
+    else *value = c->items[static_cast<size_t>(index)].value;
     return 0;
 }
 
