@@ -48,6 +48,26 @@ double reading(const TrcStore& st, int t, int l, int i) {
 
 DatShape current() { return DatShape{NTrc, NLvl, NSmp}; }
 
+// One array property of the correction table: n values of value(i), ';'-separated,
+// prec decimals each.
+template <typename Value>
+void putR8Array(std::string& out, const char* name, int n, int prec, Value value) {
+  out += "      <";
+  out += name;
+  out += " type=\"array|r8\">\n";
+  out += "        <Vector count=\"";
+  putInt(out, n);
+  out += "\" type=\"r8\" data=\"";
+  for (int i = 0; i < n; ++i) {
+    if (i) out += ';';
+    putFixed(out, value(i), prec);
+  }
+  out += "\" />\n";
+  out += "      </";
+  out += name;
+  out += ">\n";
+}
+
 }  // namespace
 
 bool IsFdaPath(std::string_view path) {
@@ -128,26 +148,8 @@ int FmtFdaTable(std::string& out, const TrcStore& st, DatShape s, const std::vec
   out += "      <TableSize value=\"";
   putInt(out, s.nSmp);
   out += "\" type=\"i4\" />\n";
-  out += "      <FrequencyNodes type=\"array|r8\">\n";
-  out += "        <Vector count=\"";
-  putInt(out, s.nSmp);
-  out += "\" type=\"r8\" data=\"";
-  for (int i = 0; i < s.nSmp; ++i) {
-    if (i) out += ';';
-    putFixed(out, at(anFrq, i) * 1000000, 6);
-  }
-  out += "\" />\n";
-  out += "      </FrequencyNodes>\n";
-  out += "      <CorrectionValues type=\"array|r8\">\n";
-  out += "        <Vector count=\"";
-  putInt(out, s.nSmp);
-  out += "\" type=\"r8\" data=\"";
-  for (int i = 0; i < s.nSmp; ++i) {
-    if (i) out += ';';
-    putFixed(out, reading(st, 0, 0, i) - rlv, 3);
-  }
-  out += "\" />\n";
-  out += "      </CorrectionValues>\n";
+  putR8Array(out, "FrequencyNodes", s.nSmp, 6, [&](int i) { return at(anFrq, i) * 1000000; });
+  putR8Array(out, "CorrectionValues", s.nSmp, 3, [&](int i) { return reading(st, 0, 0, i) - rlv; });
   out += "    </properties>\n";
   out += "  </FrequencyDependantExternalAttenuationCorrectionTable>\n";
   out += "</swpl>\n";
