@@ -219,18 +219,24 @@ void GraphWidget::rangeInForce(int axis, double* mn, double* mx) {
     autoRange(a, b, mn, mx);
 }
 
+namespace {
+// A log axis maps decades: a top that is not positive becomes 10, a bottom that is
+// not positive or not below the top three decades under it.
+void toDecades(double& lo, double& hi) {
+    if (!(hi > 0)) hi = 10;
+    if (!(lo > 0) || !(lo < hi)) lo = hi / 1000;
+    lo = std::log10(lo);
+    hi = std::log10(hi);
+}
+}  // namespace
+
 GraphWidget::Map GraphWidget::xMap() const {
     Map m;
     const Axis& a = axes_[VAL_BOTTOM_XAXIS];
     double lo, hi;
     autoRange(a, xb_, &lo, &hi);
     m.log = a.log;
-    if (m.log) {
-        if (!(hi > 0)) hi = 10;
-        if (!(lo > 0) || !(lo < hi)) lo = hi / 1000;
-        lo = std::log10(lo);
-        hi = std::log10(hi);
-    }
+    if (m.log) toDecades(lo, hi);
     int w = cache_.isNull() ? plotRect().width() : cache_.width();
     m.scale = (w - 1) / (hi - lo);
     m.off = -lo * m.scale;
@@ -244,12 +250,7 @@ GraphWidget::Map GraphWidget::yMap(int y) const {
     double lo, hi;
     autoRange(a, yb_[y == VAL_RIGHT_YAXIS ? 1 : 0], &lo, &hi);
     m.log = a.log;
-    if (m.log) {
-        if (!(hi > 0)) hi = 10;
-        if (!(lo > 0) || !(lo < hi)) lo = hi / 1000;
-        lo = std::log10(lo);
-        hi = std::log10(hi);
-    }
+    if (m.log) toDecades(lo, hi);
     int h = cache_.isNull() ? plotRect().height() : cache_.height();
     m.scale = -(h - 1) / (hi - lo);
     m.off = (h - 1) - lo * m.scale;
