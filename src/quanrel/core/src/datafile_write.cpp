@@ -251,6 +251,24 @@ int writeWith(const char* path, Body&& body) {
   return f.commit();
 }
 
+// One line per sample: its analyzer frequency, then put(p, reading) for each column
+// (put writes at p, at most two numbers with their separators, and returns the end).
+template <class Put>
+bool putRows(LineBuf& out, const std::vector<Column>& cols, int nSmp, Put put) {
+  for (int i = 0; i < nSmp; ++i) {
+    if (!out.room()) return false;
+    char* p = tq::fmtFixed(out.p(), at(AnFrq, i), 6);
+    for (const Column& c : cols) {
+      out.set(p);
+      if (!out.room()) return false;
+      p = put(out.p(), c.full ? c.full[i] : reading(r, c.t, c.l, i));
+    }
+    *p++ = '\n';
+    out.set(p);
+  }
+  return true;
+}
+
 }  // namespace
 
 int SaveDatFileTo(const char* path) {
@@ -265,20 +283,10 @@ int SaveDatFileTo(const char* path) {
     std::string head;
     FmtDatHeader(head, s);
     out.text(head);
-    for (int i = 0; i < s.nSmp; ++i) {
-      if (!out.room()) return false;
-      char* p = tq::fmtFixed(out.p(), at(AnFrq, i), 6);
-      for (const Column& c : cols) {
-        out.set(p);
-        if (!out.room()) return false;
-        p = out.p();
-        *p++ = ' ';
-        p = tq::fmtFixed(p, c.full ? c.full[i] : reading(r, c.t, c.l, i), 3);
-      }
-      *p++ = '\n';
-      out.set(p);
-    }
-    return true;
+    return putRows(out, cols, s.nSmp, [](char* p, double v) {
+      *p++ = ' ';
+      return tq::fmtFixed(p, v, 3);
+    });
   });
 }
 
@@ -287,22 +295,11 @@ int SaveNormTo(const char* path) {
   const double l1 = g1.LMin, l2 = g2.LMin;
   const std::vector<Column> cols = columns(r, s);
   return writeWith(path, [&](LineBuf& out) {
-    for (int i = 0; i < s.nSmp; ++i) {
-      if (!out.room()) return false;
-      char* p = tq::fmtFixed(out.p(), at(AnFrq, i), 6);
-      for (const Column& c : cols) {
-        out.set(p);
-        if (!out.room()) return false;
-        p = out.p();
-        const double v = c.full ? c.full[i] : reading(r, c.t, c.l, i);
-        *p++ = ' ';
-        p = tq::fmtFixed(p, v - l1, 3);
-        *p++ = ' ';
-        p = tq::fmtFixed(p, v - l2, 3);
-      }
-      *p++ = '\n';
-      out.set(p);
-    }
-    return true;
+    return putRows(out, cols, s.nSmp, [l1, l2](char* p, double v) {
+      *p++ = ' ';
+      p = tq::fmtFixed(p, v - l1, 3);
+      *p++ = ' ';
+      return tq::fmtFixed(p, v - l2, 3);
+    });
   });
 }
