@@ -98,39 +98,31 @@ TqDrvHandle drvHandle(int session) { return static_cast<TqDrvHandle>(session); }
 double trunc10(double hz) { return std::trunc(hz / 10.0) * 10.0; }
 
 // Read-back with a flag telling whether the type has a read-back at all (the range
-// checks must not compare against a value that was never written).
-int getLvl(int session, int type, double& dBm, bool& read) {
-  const Cmd& c = at(kGetLvl, type);
+// checks must not compare against a value that was never written): the type's query
+// from table t, or the USB driver's entry point.
+int readBack(const Table& t, TqKg28GetRFLevel entry, int session, int type, double& v, bool& read) {
+  const Cmd& c = at(t, type);
   read = c.kind != Kind::None;
   switch (c.kind) {
     case Kind::Query:
       if (c.rd == kWordLevel) {
         char word[32] = {};
-        return viQueryf(static_cast<visa::ViSession>(session), c.fmt, c.rd, word, &dBm);
+        return viQueryf(static_cast<visa::ViSession>(session), c.fmt, c.rd, word, &v);
       }
-      return viQueryf(static_cast<visa::ViSession>(session), c.fmt, c.rd, &dBm);
+      return viQueryf(static_cast<visa::ViSession>(session), c.fmt, c.rd, &v);
     case Kind::Driver:
-      return drvCall(pKgGLev, drvHandle(session), &dBm);
+      return drvCall(entry, drvHandle(session), &v);
     default:
       return 0;
   }
 }
 
+int getLvl(int session, int type, double& dBm, bool& read) {
+  return readBack(kGetLvl, pKgGLev, session, type, dBm, read);
+}
+
 int getFrq(int session, int type, double& hz, bool& read) {
-  const Cmd& c = at(kGetFrq, type);
-  read = c.kind != Kind::None;
-  switch (c.kind) {
-    case Kind::Query:
-      if (c.rd == kWordLevel) {
-        char word[32] = {};
-        return viQueryf(static_cast<visa::ViSession>(session), c.fmt, c.rd, word, &hz);
-      }
-      return viQueryf(static_cast<visa::ViSession>(session), c.fmt, c.rd, &hz);
-    case Kind::Driver:
-      return drvCall(pKgGFrq, drvHandle(session), &hz);
-    default:
-      return 0;
-  }
+  return readBack(kGetFrq, pKgGFrq, session, type, hz, read);
 }
 
 // Set, read back, compare rounded to whole numbers (halfway rounds away from zero).
