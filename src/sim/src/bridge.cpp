@@ -137,6 +137,15 @@ std::int32_t usbCall(TqSimUsbCall* call) {
   return st;
 }
 
+// A call with one double result: get(v) runs it, the result goes back through outD.
+template <class Get>
+std::int32_t withDouble(TqSimUsbCall& c, Get get) {
+  double v = 0;
+  const std::int32_t st = get(v);
+  if (c.outD) *c.outD = v;
+  return st;
+}
+
 std::int32_t usbOp(Family f, std::string_view op, Instrument* inst, TqSimUsbCall& c) {
   switch (f) {
     case Family::Km64: {
@@ -151,12 +160,10 @@ std::int32_t usbOp(Family f, std::string_view op, Instrument* inst, TqSimUsbCall
       if (op == "range_setAutoEnabled") return k.setAutoRange(c.i[0], c.i[1] != 0);
       if (op == "chan_setInitContinuousEnabled") return k.setInitContinuous(c.i[0], c.i[1] != 0);
       if (op == "chan_setCorrectionFrequency") return k.setCorrectionFrequency(c.i[0], c.d[0]);
-      if (op == "meass_readMeasurement") {
-        double w = 0;
-        std::int32_t st = k.readMeasurement(c.i[0], static_cast<std::uint32_t>(c.i[1]), w);
-        if (c.outD) *c.outD = w;
-        return st;
-      }
+      if (op == "meass_readMeasurement")
+        return withDouble(c, [&](double& w) {
+          return k.readMeasurement(c.i[0], static_cast<std::uint32_t>(c.i[1]), w);
+        });
       if (op == "chan_abort") return k.abort(c.i[0]);
       break;
     }
@@ -179,12 +186,7 @@ std::int32_t usbOp(Family f, std::string_view op, Instrument* inst, TqSimUsbCall
       if (op == "confRefLevel") return k.confRefLevel(c.d[0]);
       if (op == "confReferenceOsc") return k.confReferenceOsc(c.i[0] != 0);
       if (op == "confSweepTime") return k.confSweepTime(c.d[0]);
-      if (op == "getSweepTime") {
-        double t = 0;
-        std::int32_t st = k.getSweepTime(t);
-        if (c.outD) *c.outD = t;
-        return st;
-      }
+      if (op == "getSweepTime") return withDouble(c, [&](double& t) { return k.getSweepTime(t); });
       if (op == "actSendTrg") return k.sendTrigger();
       break;
     }
@@ -192,19 +194,9 @@ std::int32_t usbOp(Family f, std::string_view op, Instrument* inst, TqSimUsbCall
       Kg28Api& k = *asKg28(inst);
       if (op == "setRFOutputState") return k.setRfOutputState(c.i[0] != 0);
       if (op == "setRFLevel") return k.setRfLevel(c.d[0]);
-      if (op == "getRFLevel") {
-        double v = 0;
-        std::int32_t st = k.getRfLevel(v);
-        if (c.outD) *c.outD = v;
-        return st;
-      }
+      if (op == "getRFLevel") return withDouble(c, [&](double& v) { return k.getRfLevel(v); });
       if (op == "setCWFreq") return k.setCwFreq(c.d[0]);
-      if (op == "getCWFreq") {
-        double v = 0;
-        std::int32_t st = k.getCwFreq(v);
-        if (c.outD) *c.outD = v;
-        return st;
-      }
+      if (op == "getCWFreq") return withDouble(c, [&](double& v) { return k.getCwFreq(v); });
       if (op == "configureRefOscilator") return k.configureRefOsc(c.i[0], c.i[1], c.i[2]);
       if (op == "setVectorState") return k.setVectorState(c.i[0] != 0);
       break;
