@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,16 +123,26 @@ bool sendAll(int fd, std::string_view data, const std::atomic<bool>* stop) {
   return true;
 }
 
+// Record mark and body go out in one sendmsg, without copying the body.
 bool writeRecord(int fd, std::string_view body) {
-  std::string rec;
-  rec.reserve(body.size() + 4);
-  std::uint32_t mark = 0x80000000u | static_cast<std::uint32_t>(body.size());
-  rec.push_back(static_cast<char>(mark >> 24));
-  rec.push_back(static_cast<char>(mark >> 16));
-  rec.push_back(static_cast<char>(mark >> 8));
-  rec.push_back(static_cast<char>(mark));
-  rec.append(body);
-  return sendAll(fd, rec);
+  const std::uint32_t mark = 0x80000000u | static_cast<std::uint32_t>(body.size());
+  unsigned char head[4] = {static_cast<unsigned char>(mark >> 24), static_cast<unsigned char>(mark >> 16),
+                           static_cast<unsigned char>(mark >> 8), static_cast<unsigned char>(mark)};
+  iovec iov[2] = {{head, sizeof head}, {const_cast<char*>(body.data()), body.size()}};
+  msghdr msg{};
+  msg.msg_iov = iov;
+  msg.msg_iovlen = 2;
+  const ssize_t r = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+  const std::size_t all = sizeof head + body.size();
+  if (r == static_cast<ssize_t>(all)) return true;
+  // Partly sent, or the socket is full: finish with the general loop.
+  std::size_t done = r > 0 ? static_cast<std::size_t>(r) : 0;
+  if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+  if (done < sizeof head) {
+    if (!sendAll(fd, std::string_view(reinterpret_cast<const char*>(head) + done, sizeof head - done))) return false;
+    done = sizeof head;
+  }
+  return sendAll(fd, body.substr(done - sizeof head));
 }
 
 }  // namespace simserver

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -30,10 +31,12 @@ struct Vxi11TestServer::Impl {
   int local = 0, remote = 0, clears = 0, links = 0;
   long nextLid = 1;
   std::uint16_t pmPort = 0, corePort = 0;
-  SVCXPRT* pmXprt = nullptr;
-  SVCXPRT* coreXprt = nullptr;
+  int pmFd = -1, coreFd = -1;
   std::atomic<bool> stopping{false};
-  std::thread loop;
+  std::thread acceptor;
+  std::mutex connMu;
+  std::vector<int> conns;             // open connections, shut down by stop()
+  std::vector<std::thread> workers;   // one per connection
 
   void handleMessage(std::string m) {
     messages.push_back(m);
@@ -49,53 +52,121 @@ struct Vxi11TestServer::Impl {
     else if (m.rfind("SETSTB ", 0) == 0)
       stb = static_cast<std::uint8_t>(std::atoi(m.c_str() + 7));
   }
+
+  void acceptLoop();
+  void serveConnection(int fd, bool portmapper);
 };
 
 namespace {
 
-Vxi11TestServer::Impl* gImpl = nullptr;
+#define XP(f) reinterpret_cast<xdrproc_t>(f)
 
-void dispatchPmap(svc_req* rq, SVCXPRT* xp) {
-  if (rq->rq_proc == NULLPROC) {
-    svc_sendreply(xp, reinterpret_cast<xdrproc_t>(xdr_void), nullptr);
-    return;
+constexpr std::uint32_t kReply = 1, kAccepted = 0;
+constexpr std::uint32_t kSuccess = 0, kProgUnavail = 1, kProgMismatch = 2, kProcUnavail = 3,
+                        kGarbageArgs = 4;
+constexpr std::size_t kMaxRecord = 1u << 20;
+
+std::uint32_t be32(const char* p) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return ntohl(v);
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  v = htonl(v);
+  out.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+bool sendAll(int fd, const std::string& data) {
+  std::size_t off = 0;
+  while (off < data.size()) {
+    const ssize_t k = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+    if (k > 0) off += static_cast<std::size_t>(k);
+    else if (k < 0 && errno == EINTR) continue;
+    else return false;
   }
-  if (rq->rq_proc != PMAPPROC_GETPORT) {
-    svcerr_noproc(xp);
-    return;
+  return true;
+}
+
+// One call's reply: record mark, accepted-reply header and the XDR-encoded results,
+// written with one send.
+class Replier {
+ public:
+  Replier(int fd, std::uint32_t xid) : fd_(fd), xid_(xid) {}
+  bool send(xdrproc_t xres, void* res) {
+    const unsigned long size = xres ? xdr_sizeof(xres, res) : 0;
+    header(kSuccess, size);
+    if (xres) {
+      const std::size_t at = out_.size();
+      out_.resize(at + size);
+      XDR x;
+      xdrmem_create(&x, out_.data() + at, static_cast<u_int>(size), XDR_ENCODE);
+      const bool ok = xres(&x, res);
+      xdr_destroy(&x);
+      if (!ok) return false;
+    }
+    return sendAll(fd_, out_);
   }
-  pmap args{};
-  if (!svc_getargs(xp, reinterpret_cast<xdrproc_t>(xdr_pmap), reinterpret_cast<char*>(&args))) {
-    svcerr_decode(xp);
-    return;
+  bool error(std::uint32_t stat) {
+    header(stat, stat == kProgMismatch ? 8 : 0);
+    if (stat == kProgMismatch) {
+      put32(out_, 1);
+      put32(out_, 1);
+    }
+    return sendAll(fd_, out_);
   }
-  u_long port = (args.pm_prog == DEVICE_CORE && args.pm_prot == IPPROTO_TCP) ? gImpl->corePort : 0;
-  svc_sendreply(xp, reinterpret_cast<xdrproc_t>(xdr_u_long), reinterpret_cast<char*>(&port));
+
+ private:
+  void header(std::uint32_t stat, std::size_t body) {
+    out_.clear();
+    put32(out_, 0x80000000u | static_cast<std::uint32_t>(24 + body));
+    put32(out_, xid_);
+    put32(out_, kReply);
+    put32(out_, kAccepted);
+    put32(out_, 0);  // verifier: AUTH_NONE, empty
+    put32(out_, 0);
+    put32(out_, stat);
+  }
+  int fd_;
+  std::uint32_t xid_;
+  std::string out_;
+};
+
+// Decodes a call's arguments; false when they are garbled (a reply went out).
+template <typename Args>
+bool getArgs(XDR* in, Replier& rp, xdrproc_t xin, Args& args) {
+  if (xin(in, &args)) return true;
+  xdr_free(xin, reinterpret_cast<char*>(&args));
+  rp.error(kGarbageArgs);
+  return false;
 }
 
 template <typename Args, typename Res, typename Fn>
-void serve(SVCXPRT* xp, xdrproc_t xin, xdrproc_t xout, Fn fn) {
+bool serve(XDR* in, Replier& rp, xdrproc_t xin, xdrproc_t xout, Fn fn) {
   Args args{};
-  if (!svc_getargs(xp, xin, reinterpret_cast<char*>(&args))) {
-    svcerr_decode(xp);
-    return;
-  }
+  if (!getArgs(in, rp, xin, args)) return true;
   Res res{};
   fn(args, res);
-  svc_sendreply(xp, xout, reinterpret_cast<char*>(&res));
-  svc_freeargs(xp, xin, reinterpret_cast<char*>(&args));
+  const bool sent = rp.send(xout, &res);
+  xdr_free(xin, reinterpret_cast<char*>(&args));
+  return sent;
 }
 
-#define XP(f) reinterpret_cast<xdrproc_t>(f)
+bool dispatchPmap(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier& rp) {
+  if (proc == NULLPROC) return rp.send(nullptr, nullptr);
+  if (proc != PMAPPROC_GETPORT) return rp.error(kProcUnavail);
+  pmap args{};
+  if (!getArgs(in, rp, XP(xdr_pmap), args)) return true;
+  u_long port = (args.pm_prog == DEVICE_CORE && args.pm_prot == IPPROTO_TCP) ? s.corePort : 0;
+  return rp.send(XP(xdr_u_long), &port);
+}
 
-void dispatchCore(svc_req* rq, SVCXPRT* xp) {
-  Vxi11TestServer::Impl& s = *gImpl;
-  switch (rq->rq_proc) {
+bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier& rp) {
+  switch (proc) {
     case NULLPROC:
-      svc_sendreply(xp, XP(xdr_void), nullptr);
-      return;
+      return rp.send(nullptr, nullptr);
     case create_link:
-      serve<Create_LinkParms, Create_LinkResp>(xp, XP(xdr_Create_LinkParms), XP(xdr_Create_LinkResp),
+      return serve<Create_LinkParms, Create_LinkResp>(in, rp, XP(xdr_Create_LinkParms), XP(xdr_Create_LinkResp),
           [&](Create_LinkParms& a, Create_LinkResp& r) {
             std::lock_guard lock(s.mu);
             if (std::strcmp(a.device, "inst0") != 0) {
@@ -108,9 +179,8 @@ void dispatchCore(svc_req* rq, SVCXPRT* xp) {
             r.maxRecvSize = 1024;
             ++s.links;
           });
-      return;
     case device_write:
-      serve<Device_WriteParms, Device_WriteResp>(xp, XP(xdr_Device_WriteParms), XP(xdr_Device_WriteResp),
+      return serve<Device_WriteParms, Device_WriteResp>(in, rp, XP(xdr_Device_WriteParms), XP(xdr_Device_WriteResp),
           [&](Device_WriteParms& a, Device_WriteResp& r) {
             std::lock_guard lock(s.mu);
             s.partial.append(a.data.data_val, a.data.data_len);
@@ -121,13 +191,9 @@ void dispatchCore(svc_req* rq, SVCXPRT* xp) {
             r.error = 0;
             r.size = a.data.data_len;
           });
-      return;
     case device_read: {
       Device_ReadParms a{};
-      if (!svc_getargs(xp, XP(xdr_Device_ReadParms), reinterpret_cast<char*>(&a))) {
-        svcerr_decode(xp);
-        return;
-      }
+      if (!getArgs(in, rp, XP(xdr_Device_ReadParms), a)) return true;
       Device_ReadResp r{};
       std::string out;
       {
@@ -160,22 +226,19 @@ void dispatchCore(svc_req* rq, SVCXPRT* xp) {
       }
       r.data.data_len = static_cast<u_int>(out.size());
       r.data.data_val = out.data();
-      svc_sendreply(xp, XP(xdr_Device_ReadResp), reinterpret_cast<char*>(&r));
-      return;
+      return rp.send(XP(xdr_Device_ReadResp), &r);
     }
     case device_readstb:
-      serve<Device_GenericParms, Device_ReadStbResp>(xp, XP(xdr_Device_GenericParms), XP(xdr_Device_ReadStbResp),
+      return serve<Device_GenericParms, Device_ReadStbResp>(in, rp, XP(xdr_Device_GenericParms), XP(xdr_Device_ReadStbResp),
           [&](Device_GenericParms&, Device_ReadStbResp& r) {
             std::lock_guard lock(s.mu);
             r.error = 0;
             r.stb = s.stb;
           });
-      return;
     case device_clear:
     case device_local:
-    case device_remote: {
-      const auto proc = rq->rq_proc;
-      serve<Device_GenericParms, Device_Error>(xp, XP(xdr_Device_GenericParms), XP(xdr_Device_Error),
+    case device_remote:
+      return serve<Device_GenericParms, Device_Error>(in, rp, XP(xdr_Device_GenericParms), XP(xdr_Device_Error),
           [&](Device_GenericParms&, Device_Error& r) {
             std::lock_guard lock(s.mu);
             if (proc == device_clear) {
@@ -188,18 +251,15 @@ void dispatchCore(svc_req* rq, SVCXPRT* xp) {
             }
             r.error = 0;
           });
-      return;
-    }
     case destroy_link:
-      serve<Device_Link, Device_Error>(xp, XP(xdr_Device_Link), XP(xdr_Device_Error),
+      return serve<Device_Link, Device_Error>(in, rp, XP(xdr_Device_Link), XP(xdr_Device_Error),
           [&](Device_Link&, Device_Error& r) {
             std::lock_guard lock(s.mu);
             --s.links;
             r.error = 0;
           });
-      return;
     default:
-      svcerr_noproc(xp);
+      return rp.error(kProcUnavail);
   }
 }
 
@@ -211,7 +271,6 @@ int listenLoopback(std::uint16_t& port) {
   a.sin_port = 0;
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // inherited by accepted links
   if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
     ::close(fd);
     return -1;
@@ -222,49 +281,136 @@ int listenLoopback(std::uint16_t& port) {
   return fd;
 }
 
-void pollOnce(int ms) {
-  std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
-  const int n = ::poll(fds.data(), fds.size(), ms);
-  if (n > 0) svc_getreq_poll(fds.data(), n);
-}
-
 }  // namespace
 
+void Vxi11TestServer::Impl::acceptLoop() {
+  while (!stopping) {
+    pollfd fds[2] = {{pmFd, POLLIN, 0}, {coreFd, POLLIN, 0}};
+    if (::poll(fds, 2, 20) <= 0) continue;
+    for (const pollfd& p : fds) {
+      if (!(p.revents & POLLIN)) continue;
+      const int fd = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      std::lock_guard lock(connMu);
+      if (stopping) {
+        ::close(fd);
+        continue;
+      }
+      conns.push_back(fd);
+      workers.emplace_back([this, fd, pm = p.fd == pmFd] { serveConnection(fd, pm); });
+    }
+  }
+}
+
+// Reads records with blocking reads and answers each call on this thread, with one
+// send per reply; the connection ends when the peer closes it or stop() shuts it.
+void Vxi11TestServer::Impl::serveConnection(int fd, bool portmapper) {
+  std::string buf;
+  std::string rec;
+  char tmp[16384];
+  bool alive = true;
+  while (alive) {
+    // Gather one whole record (all fragments).
+    rec.clear();
+    bool last = false;
+    while (alive && !last) {
+      while (buf.size() >= 4 && buf.size() >= 4 + (be32(buf.data()) & 0x7FFFFFFFu)) {
+        const std::uint32_t mark = be32(buf.data());
+        const std::size_t len = mark & 0x7FFFFFFFu;
+        rec.append(buf, 4, len);
+        buf.erase(0, 4 + len);
+        if (mark & 0x80000000u) {
+          last = true;
+          break;
+        }
+      }
+      if (last) break;
+      if (rec.size() + buf.size() > kMaxRecord) {
+        alive = false;
+        break;
+      }
+      const ssize_t k = ::recv(fd, tmp, sizeof tmp, 0);
+      if (k > 0) buf.append(tmp, static_cast<std::size_t>(k));
+      else if (k < 0 && errno == EINTR) continue;
+      else alive = false;
+    }
+    if (!alive) break;
+    // Call header: xid, direction, rpc version, program, version, procedure,
+    // credentials and verifier (flavour, length, body).
+    if (rec.size() < 40 || be32(rec.data() + 4) != 0) continue;
+    const std::uint32_t xid = be32(rec.data());
+    const std::uint32_t prog = be32(rec.data() + 12), vers = be32(rec.data() + 16),
+                        proc = be32(rec.data() + 20);
+    std::size_t pos = 24;
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+      if (rec.size() < pos + 8) {
+        ok = false;
+        break;
+      }
+      const std::size_t n = be32(rec.data() + pos + 4);
+      pos += 8 + ((n + 3) & ~std::size_t{3});
+      if (n > 400 || pos > rec.size()) ok = false;
+    }
+    if (!ok) continue;
+    Replier rp(fd, xid);
+    const std::uint32_t wantProg = portmapper ? PMAPPROG : DEVICE_CORE;
+    const std::uint32_t wantVers = portmapper ? PMAPVERS : DEVICE_CORE_VERSION;
+    if (prog != wantProg) {
+      alive = rp.error(kProgUnavail);
+      continue;
+    }
+    if (vers != wantVers) {
+      alive = rp.error(kProgMismatch);
+      continue;
+    }
+    XDR in;
+    xdrmem_create(&in, rec.data() + pos, static_cast<u_int>(rec.size() - pos), XDR_DECODE);
+    alive = portmapper ? dispatchPmap(*this, proc, &in, rp) : dispatchCore(*this, proc, &in, rp);
+    xdr_destroy(&in);
+  }
+  std::lock_guard lock(connMu);
+  for (auto it = conns.begin(); it != conns.end(); ++it)
+    if (*it == fd) {
+      conns.erase(it);
+      ::close(fd);
+      break;
+    }
+}
+
 Vxi11TestServer::Vxi11TestServer() : impl_(std::make_unique<Impl>()) {
-  gImpl = impl_.get();
-  const int pmFd = listenLoopback(impl_->pmPort);
-  const int coreFd = listenLoopback(impl_->corePort);
-  if (pmFd < 0 || coreFd < 0) return;
-  impl_->pmXprt = svctcp_create(pmFd, 0, 0);
-  impl_->coreXprt = svctcp_create(coreFd, 0, 0);
-  svc_register(impl_->pmXprt, PMAPPROG, PMAPVERS, dispatchPmap, 0);
-  svc_register(impl_->coreXprt, DEVICE_CORE, DEVICE_CORE_VERSION, dispatchCore, 0);
-  impl_->loop = std::thread([this] {
-    while (!impl_->stopping) pollOnce(20);
-  });
+  impl_->pmFd = listenLoopback(impl_->pmPort);
+  impl_->coreFd = listenLoopback(impl_->corePort);
+  if (impl_->pmFd < 0 || impl_->coreFd < 0) return;
+  impl_->acceptor = std::thread([this] { impl_->acceptLoop(); });
 }
 
 Vxi11TestServer::~Vxi11TestServer() {
   stop();
-  gImpl = nullptr;
+  if (impl_->pmFd >= 0) ::close(impl_->pmFd);
+  if (impl_->coreFd >= 0) ::close(impl_->coreFd);
 }
 
 void Vxi11TestServer::stop() {
-  if (!impl_->loop.joinable()) return;
+  if (!impl_->acceptor.joinable()) return;
   impl_->stopping = true;
-  impl_->loop.join();
-  // Break every connection; the library drops them on the next pass.
-  for (int i = 0; i < svc_max_pollfd; ++i)
-    if (svc_pollfd[i].fd >= 0) ::shutdown(svc_pollfd[i].fd, SHUT_RDWR);
-  pollOnce(0);
-  svc_unregister(PMAPPROG, PMAPVERS);
-  svc_unregister(DEVICE_CORE, DEVICE_CORE_VERSION);
-  if (impl_->pmXprt) svc_destroy(impl_->pmXprt);
-  if (impl_->coreXprt) svc_destroy(impl_->coreXprt);
-  impl_->pmXprt = impl_->coreXprt = nullptr;
+  impl_->acceptor.join();
+  // No new links: close the listening sockets, then break every connection.
+  ::close(impl_->pmFd);
+  ::close(impl_->coreFd);
+  impl_->pmFd = impl_->coreFd = -1;
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(impl_->connMu);
+    for (const int fd : impl_->conns) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(impl_->workers);
+  }
+  for (std::thread& t : workers) t.join();
 }
 
-bool Vxi11TestServer::running() const { return impl_->loop.joinable() && !impl_->stopping; }
+bool Vxi11TestServer::running() const { return impl_->acceptor.joinable() && !impl_->stopping; }
 std::uint16_t Vxi11TestServer::portmapperPort() const { return impl_->pmPort; }
 std::uint16_t Vxi11TestServer::corePort() const { return impl_->corePort; }
 std::vector<std::string> Vxi11TestServer::messages() const {

@@ -25,19 +25,37 @@ RpcStream::RpcStream(Fd fd, std::uint32_t prog, std::uint32_t vers)
   ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
 }
 
-void RpcStream::setRecvTimeout(std::uint32_t ms) {
-  if (ms == rcvTmo_) return;
+namespace {
+
+// Sets a socket time-out option; 0 ms becomes 1 ms, as zero would mean no limit.
+void setSockTimeout(int fd, int opt, std::uint32_t ms) {
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(ms / 1000);
   tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  if (ms == 0) tv.tv_usec = 1000;  // zero would mean no limit
-  ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd_.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (ms == 0) tv.tv_usec = 1000;
+  ::setsockopt(fd, SOL_SOCKET, opt, &tv, sizeof tv);
+}
+
+// A time-out already set that ends this little after the deadline is kept, so that
+// calls with the same wait do not set the socket option twice each.
+constexpr std::uint32_t kTimeoutSlackMs = 20;
+
+}  // namespace
+
+void RpcStream::setSendTimeout(std::uint32_t ms) {
+  if (ms == sndTmo_) return;
+  setSockTimeout(fd_.get(), SO_SNDTIMEO, ms);
+  sndTmo_ = ms;
+}
+
+void RpcStream::setRecvTimeout(std::uint32_t ms) {
+  if (rcvTmo_ != kUnset && rcvTmo_ >= ms && rcvTmo_ - ms <= kTimeoutSlackMs) return;
+  setSockTimeout(fd_.get(), SO_RCVTIMEO, ms);
   rcvTmo_ = ms;
 }
 
 bool RpcStream::sendAll(const char* data, std::size_t n, std::uint32_t waitMs) {
-  setRecvTimeout(waitMs);
+  setSendTimeout(waitMs);
   std::size_t off = 0;
   while (off < n) {
     const ssize_t k = ::send(fd_.get(), data + off, n - off, MSG_NOSIGNAL);
@@ -117,7 +135,7 @@ clnt_stat RpcStream::call(std::uint32_t proc, xdrproc_t xargs, void* args, xdrpr
     return RPC_CANTSEND;
   }
 
-  std::string rec;
+  std::string& rec = rec_;
   for (;;) {
     const clnt_stat st = readRecord(rec, deadline);
     if (st == RPC_CANTRECV) fd_.reset();

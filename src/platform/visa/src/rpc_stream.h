@@ -28,13 +28,16 @@ class RpcStream {
   clnt_stat readRecord(std::string& rec, std::int64_t deadline);
   clnt_stat fill(std::int64_t deadline);
   void setRecvTimeout(std::uint32_t ms);
+  void setSendTimeout(std::uint32_t ms);
 
   Fd fd_;
   std::uint32_t prog_, vers_;
   std::uint32_t xid_;
   std::string in_;          // bytes received and not yet used
   std::string out_;
-  std::uint32_t rcvTmo_ = 0xFFFFFFFFu;
+  std::string rec_;         // the reply record being read
+  static constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+  std::uint32_t rcvTmo_ = kUnset, sndTmo_ = kUnset;
 };
 
 }  // namespace visa::detail
