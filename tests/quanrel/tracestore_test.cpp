@@ -147,6 +147,11 @@ TEST_F(Store, HugeCountsAreRefusedNotAttempted) {
   NLvl = 100000;
   NSmp = 0;
   EXPECT_EQ(MakAllArr(), -1);
+  // Nor are very many traces without any level step.
+  NTrc = 2000000000;
+  NLvl = 0;
+  NSmp = 0;
+  EXPECT_EQ(MakAllArr(), -1);
 }
 
 TEST_F(Store, MakReplacesNrm) {

@@ -34,15 +34,16 @@ bool makTrace(int nLvl, int nSmp, Trace& out) {
 }
 
 // What a trace of these counts costs against the limit, in units of one
-// reading: its readings plus its level records (a record weighs about four
-// readings), or SIZE_MAX when it overflows. Counting the records keeps a
-// trace of very many empty level steps from passing as free.
+// reading: its readings plus its level records and its own trace record (a
+// record weighs about four readings), or SIZE_MAX when it overflows. Counting
+// the records keeps very many empty level steps, or very many traces without
+// any level step, from passing as free.
 constexpr std::size_t kRecordCost = 4;
 std::size_t traceValues(int nLvl, int nSmp) {
   const auto l = static_cast<std::size_t>(std::max(nLvl, 0));
   const auto s = static_cast<std::size_t>(std::max(nSmp, 0)) + kRecordCost;
-  if (l > SIZE_MAX / s) return SIZE_MAX;
-  return l * s;
+  if (l > (SIZE_MAX - kRecordCost) / s) return SIZE_MAX;
+  return l * s + kRecordCost;
 }
 
 }  // namespace
