@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -165,7 +166,7 @@ BENCHMARK(BM_SocketQuery);
 // load hits both alike while each path stays warm within its block.
 constexpr int kBlock = 16;
 
-void BM_Vxi11VersusTcp(benchmark::State& state) {
+void versusTcp(benchmark::State& state) {
   Vxi11Bench b;
   EchoServer echo;
   EchoClient client(echo.port());
@@ -191,7 +192,33 @@ void BM_Vxi11VersusTcp(benchmark::State& state) {
   state.counters["tcp_rtt_us"] = tcpNs / n / 1000.0;
   state.counters["ratio"] = tcpNs > 0 ? vxiNs / (2.0 * tcpNs) : 0.0;
 }
+
+void BM_Vxi11VersusTcp(benchmark::State& state) { versusTcp(state); }
 BENCHMARK(BM_Vxi11VersusTcp);
+
+// The same comparison with the client and both servers on one CPU (threads take
+// the affinity of the thread that creates them): what each path costs to process,
+// apart from where the scheduler places the threads and what waking a thread on
+// another CPU costs.
+void BM_Vxi11VersusTcpOneCpu(benchmark::State& state) {
+  cpu_set_t old;
+  CPU_ZERO(&old);
+  if (::sched_getaffinity(0, sizeof old, &old) != 0) {
+    state.SkipWithError("no affinity");
+    return;
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &old)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ::sched_setaffinity(0, sizeof one, &one);
+  versusTcp(state);
+  ::sched_setaffinity(0, sizeof old, &old);
+}
+BENCHMARK(BM_Vxi11VersusTcpOneCpu);
 
 }  // namespace
 
