@@ -17,6 +17,11 @@ ViStatus openSerial(const Resource& r, std::unique_ptr<Backend>& out);
 // VI_ERROR_LIBRARY_NFOUND when linux-gpib's library is not installed.
 ViStatus openGpib(const Resource& r, std::unique_ptr<Backend>& out);
 
+// The status byte of a message-based line without a hardware poll (serial,
+// raw socket): "*STB?" and its decimal reply, when the session speaks the
+// IEEE 488.2 string protocol; VI_ERROR_NSUP_OPER otherwise.
+ViStatus readStbByQuery(Backend& line, ViUInt16& stb, const IoSettings& io);
+
 // True when TQVISA_SIM is set (to anything non-empty).
 bool simulationRequested();
 // Through the registered factory; VI_ERROR_RSRC_NFOUND when none is registered.
