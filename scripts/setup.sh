@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev fonts-dejavu-core
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
       libtirpc-dev rpcsvc-proto libgtest-dev libgmock-dev libbenchmark-dev xauth xvfb)
 missing=()
 for p in "${pkgs[@]}"; do
@@ -12,5 +12,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
