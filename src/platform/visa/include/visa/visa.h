@@ -104,7 +104,12 @@ inline constexpr ViStatus VI_ERROR_CONN_LOST = TQ_VI_ERR(0xBFFF00A6);
 // ---- attributes ----
 inline constexpr ViAttr VI_ATTR_RSRC_NAME = 0xBFFF0002u;
 inline constexpr ViAttr VI_ATTR_MAX_QUEUE_LENGTH = 0x3FFF0005u;
-inline constexpr ViAttr VI_ATTR_USER_DATA = 0x3FFF0007u;
+// The user-data attribute has a 32-bit and a 64-bit form; a 64-bit process uses
+// the 64-bit one, which holds a pointer.
+inline constexpr ViAttr VI_ATTR_USER_DATA_32 = 0x3FFF0007u;
+inline constexpr ViAttr VI_ATTR_USER_DATA_64 = 0x3FFF000Au;
+inline constexpr ViAttr VI_ATTR_USER_DATA =
+    sizeof(void*) == 8 ? VI_ATTR_USER_DATA_64 : VI_ATTR_USER_DATA_32;
 inline constexpr ViAttr VI_ATTR_SEND_END_EN = 0x3FFF0016u;
 inline constexpr ViAttr VI_ATTR_TERMCHAR = 0x3FFF0018u;
 inline constexpr ViAttr VI_ATTR_TMO_VALUE = 0x3FFF001Au;
@@ -120,8 +125,8 @@ inline constexpr ViAttr VI_ATTR_SUPPRESS_END_EN = 0x3FFF0036u;
 inline constexpr ViAttr VI_ATTR_TERMCHAR_EN = 0x3FFF0038u;
 inline constexpr ViAttr VI_ATTR_ASRL_END_IN = 0x3FFF00B3u;
 inline constexpr ViAttr VI_ATTR_ASRL_END_OUT = 0x3FFF00B4u;
-inline constexpr ViAttr VI_ATTR_ASRL_XON_CHAR = 0x3FFF00C0u;
-inline constexpr ViAttr VI_ATTR_ASRL_XOFF_CHAR = 0x3FFF00C1u;
+inline constexpr ViAttr VI_ATTR_ASRL_XON_CHAR = 0x3FFF00C1u;
+inline constexpr ViAttr VI_ATTR_ASRL_XOFF_CHAR = 0x3FFF00C2u;
 inline constexpr ViAttr VI_ATTR_RM_SESSION = 0x3FFF00C4u;
 inline constexpr ViAttr VI_ATTR_INTF_TYPE = 0x3FFF0171u;
 inline constexpr ViAttr VI_ATTR_GPIB_PRIMARY_ADDR = 0x3FFF0172u;
