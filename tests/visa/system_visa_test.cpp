@@ -75,6 +75,26 @@ TEST_F(SystemVisa, TheLibrarysOwnCallsReachItself) {
   viClose(rm);
 }
 
+TEST(SystemVisaIncomplete, ALibraryWithoutAnOperationOfTheChainsIsRefusedByName) {
+  ::setenv("TQVISA_LIBRARY", STANDIN_VISA_NOSETBUF_PATH, 1);
+  ViSession rm = 77, vi = 0;
+  // Refused before anything is opened on it, not half-way through an opening.
+  EXPECT_EQ(viOpenDefaultRM(&rm), VI_ERROR_LIBRARY_NFOUND);
+  EXPECT_EQ(rm, VI_NULL);
+  EXPECT_EQ(viOpen(rm, "GPIB0::1::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_LIBRARY_NFOUND);
+  void* lib = ::dlopen(STANDIN_VISA_NOSETBUF_PATH, RTLD_NOW | RTLD_NOLOAD);
+  if (lib) {
+    auto opens = reinterpret_cast<int (*)()>(::dlsym(lib, "standin_open_count"));
+    ASSERT_NE(opens, nullptr);
+    EXPECT_EQ(opens(), 0);
+    ::dlclose(lib);
+  }
+  char desc[256] = {};
+  viStatusDesc(VI_NULL, VI_ERROR_LIBRARY_NFOUND, desc);
+  EXPECT_NE(std::strstr(desc, "viSetBuf"), nullptr) << desc;
+  ::setenv("TQVISA_LIBRARY", "none", 1);
+}
+
 TEST(SystemVisaMissing, EveryCallReportsTheMissingLibrary) {
   ::setenv("TQVISA_LIBRARY", "/no/such/dir/libvisa.so", 1);
   ViSession rm = 77, vi = 0;

@@ -58,7 +58,11 @@ __attribute__((visibility("default"))) ViStatus viGetAttribute(ViObject, ViAttr 
   return VI_ERROR_NSUP_ATTR;
 }
 
+// Built a second time without viSetBuf: a library that lacks an operation the
+// instrument library's chains need.
+#ifndef STANDIN_WITHOUT_SETBUF
 __attribute__((visibility("default"))) ViStatus viSetBuf(ViSession, ViUInt16, ViUInt32) { return VI_SUCCESS; }
+#endif
 
 __attribute__((visibility("default"))) ViStatus viWrite(ViSession, const ViByte* buf, ViUInt32 n, ViUInt32* ret) {
   gLastWrite.assign(reinterpret_cast<const char*>(buf), n);

@@ -53,8 +53,14 @@ struct Choice {
 Choice currentChoice();
 
 // The loaded library for name, or null when it cannot be loaded or lacks one of
-// the calls every session needs (open, close, attributes, write, read). A library
-// once loaded stays loaded for the life of the process.
+// the operations the instrument library's chains call (resource manager, open,
+// close, attributes, buffers, write, read, status byte, GPIB remote control): such
+// a library is refused before any session is opened on it. A library once loaded
+// stays loaded for the life of the process.
 const Api* load(const std::string& name);
+
+// Why the last library that load() refused was refused ("<name>: lacks viSetBuf",
+// or the loader's message), or empty when none was refused.
+std::string refusal();
 
 }  // namespace visa::sys

@@ -2,6 +2,7 @@
 // recording session, the system VISA library or the session's own backend.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -450,7 +451,16 @@ ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[256]) {
     desc[255] = '\0';
     return st;
   }
-  return detail::describeStatus(status, desc);
+  const ViStatus st = detail::describeStatus(status, desc);
+  // A refused system library: say which one and why (a missing operation).
+  if (status == VI_ERROR_LIBRARY_NFOUND) {
+    const std::string why = sys::refusal();
+    if (!why.empty()) {
+      const std::size_t used = ::strnlen(desc, 255);
+      std::snprintf(desc + used, 256 - used, " (%s)", why.c_str());
+    }
+  }
+  return st;
 }
 
 ViStatus viVPrintf(ViSession vi, ViConstString fmt, va_list args) {
