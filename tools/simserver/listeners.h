@@ -16,6 +16,8 @@ void serveVxi11(Server& s, int fd, const std::string& unused);
 
 // Port mapper: the VXI-11 core program is at vxiPort on every address served.
 void setVxi11Port(int port);
+// ... and the port mapper itself at pmapPort.
+void setPmapPort(int port);
 void servePortmapTcp(Server& s, int fd, const std::string& unused);
 void portmapUdpLoop(Server& s, int fd);
 

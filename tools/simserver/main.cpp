@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
     fds.push_back(u);
     pmapUdp.push_back(u);
   }
+  setPmapPort(pmapPort);
   std::vector<std::pair<int, std::string>> socketFds;
   for (auto& so : sockets) {
     int fd = listenTcp(so.addr, so.port);

@@ -1,5 +1,6 @@
 // The port mapper of tqsimd (program 100000): version 2 GETPORT and DUMP, versions
-// 3 and 4 GETADDR, over TCP and UDP. It knows one program: the VXI-11 core channel.
+// 3 and 4 GETADDR, over TCP and UDP. It knows two programs: itself (versions 2 to 4,
+// TCP and UDP, at its own port) and the VXI-11 core channel (version 1, TCP).
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,8 +16,30 @@ namespace {
 
 constexpr std::uint32_t kPmapProg = 100000;
 constexpr std::uint32_t kCoreProg = 0x0607AF;
-constexpr std::uint32_t kTcp = 6;
+constexpr std::uint32_t kTcp = 6, kUdp = 17;
 std::atomic<int> gVxiPort{0};
+std::atomic<int> gPmapPort{0};
+
+struct Mapping {
+  std::uint32_t prog, vers, prot;
+  bool self;  // at the port mapper's port, else at the VXI-11 port
+};
+constexpr Mapping kMappings[] = {
+    {kPmapProg, 4, kTcp, true}, {kPmapProg, 3, kTcp, true}, {kPmapProg, 2, kTcp, true},
+    {kPmapProg, 4, kUdp, true}, {kPmapProg, 3, kUdp, true}, {kPmapProg, 2, kUdp, true},
+    {kCoreProg, 1, kTcp, false},
+};
+
+std::uint32_t portOf(const Mapping& m) {
+  return static_cast<std::uint32_t>(m.self ? gPmapPort.load() : gVxiPort.load());
+}
+
+// Port of a registered program, 0 when none.
+std::uint32_t lookup(std::uint32_t prog, std::uint32_t vers, std::uint32_t prot) {
+  for (const Mapping& m : kMappings)
+    if (m.prog == prog && m.vers == vers && m.prot == prot) return portOf(m);
+  return 0;
+}
 
 std::string answer(const std::string& body, const std::string& local) {
   RpcCall call;
@@ -25,7 +48,6 @@ std::string answer(const std::string& body, const std::string& local) {
   if (pr == ParseResult::RpcMismatch) return rpcMismatchReply(call.xid);
   if (call.prog != kPmapProg) return acceptedReply(call.xid, AcceptStat::ProgUnavail);
   if (call.vers < 2 || call.vers > 4) return acceptedReply(call.xid, AcceptStat::ProgMismatch, {}, 2, 4);
-  const std::uint32_t port = static_cast<std::uint32_t>(gVxiPort.load());
   XdrIn& in = call.args;
   XdrOut out;
   if (call.proc == 0) return acceptedReply(call.xid, AcceptStat::Success);
@@ -33,15 +55,17 @@ std::string answer(const std::string& body, const std::string& local) {
     std::uint32_t prog = in.u32(), vers = in.u32(), prot = in.u32();
     in.u32();
     if (!in.ok()) return acceptedReply(call.xid, AcceptStat::GarbageArgs);
-    out.u32(prog == kCoreProg && vers == 1 && prot == kTcp ? port : 0);
+    out.u32(lookup(prog, vers, prot));
     return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
   }
   if (call.vers == 2 && call.proc == 4) {  // DUMP
-    out.u32(1);
-    out.u32(kCoreProg);
-    out.u32(1);
-    out.u32(kTcp);
-    out.u32(port);
+    for (const Mapping& m : kMappings) {
+      out.u32(1);  // an entry follows
+      out.u32(m.prog);
+      out.u32(m.vers);
+      out.u32(m.prot);
+      out.u32(portOf(m));
+    }
     out.u32(0);
     return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
   }
@@ -52,7 +76,8 @@ std::string answer(const std::string& body, const std::string& local) {
     in.opaque(128);
     if (!in.ok()) return acceptedReply(call.xid, AcceptStat::GarbageArgs);
     std::string uaddr;
-    if (prog == kCoreProg && vers == 1 && (netid == "tcp" || netid.empty()))
+    const std::uint32_t port = lookup(prog, vers, netid == "udp" ? kUdp : kTcp);
+    if (port != 0 && (netid == "tcp" || netid == "udp" || netid.empty()))
       uaddr = local + "." + std::to_string(port >> 8) + "." + std::to_string(port & 0xFF);
     out.str(uaddr);
     return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
@@ -63,6 +88,7 @@ std::string answer(const std::string& body, const std::string& local) {
 }  // namespace
 
 void setVxi11Port(int port) { gVxiPort.store(port); }
+void setPmapPort(int port) { gPmapPort.store(port); }
 
 void servePortmapTcp(Server& s, int fd, const std::string&) {
   const std::string local = localAddr(fd);

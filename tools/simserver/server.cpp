@@ -30,18 +30,38 @@ bool Server::waitMs(std::uint32_t ms) const {
 
 void Server::spawn(std::function<void()> f) {
   std::lock_guard lk(threadsMu_);
-  threads_.emplace_back(std::move(f));
+  reapLocked();
+  const std::uint64_t id = nextThread_++;
+  // The new thread cannot record itself as finished before it is in threads_:
+  // that needs threadsMu_, held here until the insert is done.
+  threads_.emplace(id, std::thread([this, id, f = std::move(f)] {
+    f();
+    std::lock_guard done(threadsMu_);
+    finished_.push_back(id);
+  }));
+}
+
+void Server::reapLocked() {
+  for (std::uint64_t id : finished_) {
+    auto it = threads_.find(id);
+    if (it == threads_.end()) continue;
+    // The thread has released threadsMu_ for the last time: it is only returning.
+    if (it->second.joinable()) it->second.join();
+    threads_.erase(it);
+  }
+  finished_.clear();
 }
 
 void Server::joinAll() {
   for (;;) {
-    std::vector<std::thread> ts;
+    std::map<std::uint64_t, std::thread> ts;
     {
       std::lock_guard lk(threadsMu_);
+      reapLocked();
       ts.swap(threads_);
     }
     if (ts.empty()) return;
-    for (auto& t : ts)
+    for (auto& [id, t] : ts)
       if (t.joinable()) t.join();
   }
 }
@@ -64,6 +84,31 @@ void Server::log(std::string_view key, std::string_view what, std::string_view b
   std::lock_guard lk(logMu_);
   std::fputs(line.c_str(), log_);
   std::fflush(log_);
+}
+
+void ReplyLog::piece(Server& s, std::string_view key, std::string_view bytes, bool ended) {
+  if (open_) {
+    ++reads_;
+    bytes_ += bytes.size();
+    if (ended) flush(s, key);
+    return;
+  }
+  if (bytes.size() <= kLoggedReplyBytes) {
+    s.log(key, "R", bytes);
+  } else {
+    s.log(key, "R " + std::to_string(bytes.size()) + " bytes, first:", bytes.substr(0, kLoggedReplyBytes));
+  }
+  if (!ended) {
+    open_ = true;
+    reads_ = 1;
+    bytes_ = bytes.size();
+  }
+}
+
+void ReplyLog::flush(Server& s, std::string_view key) {
+  if (!open_) return;
+  open_ = false;
+  s.log(key, "R+ " + std::to_string(reads_) + " reads, " + std::to_string(bytes_) + " bytes in all");
 }
 
 std::string escape(std::string_view bytes) {

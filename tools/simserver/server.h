@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +36,9 @@ class Server {
   // Sleeps ms milliseconds or until stop; false when stopped.
   bool waitMs(std::uint32_t ms) const;
 
-  // Runs f on a new thread, joined by joinAll().
+  // Runs f on a new thread. A thread that has finished is joined by the next
+  // spawn, so a long run of short connections keeps a bounded number of threads;
+  // joinAll() joins the rest.
   void spawn(std::function<void()> f);
   void joinAll();
 
@@ -51,8 +54,11 @@ class Server {
   sim::Faults& faults_;
   std::mutex benchMu_;
   std::atomic<bool> stop_{false};
+  void reapLocked();  // joins the finished threads; threadsMu_ held
   std::mutex threadsMu_;
-  std::vector<std::thread> threads_;
+  std::map<std::uint64_t, std::thread> threads_;
+  std::vector<std::uint64_t> finished_;
+  std::uint64_t nextThread_ = 0;
   std::mutex logMu_;
   std::FILE* log_ = nullptr;
   std::atomic<std::int32_t> nextLid_{1};
@@ -63,6 +69,26 @@ int listenTcp(const std::string& addr, int port);
 int bindUdp(const std::string& addr, int port);
 int localPort(int fd);
 std::string localAddr(int fd);
+
+// The command log of one link's replies. A reply is logged with at most its first
+// kLoggedReplyBytes bytes, and with its length when it is longer; a reply that goes
+// on over several reads (no END, no terminator) is logged at its first read and
+// then counted, and the count is logged once when the reply ends, the link writes
+// again or the link goes. So an instrument that never stops answering adds a few
+// lines per command to the log, not its whole output.
+inline constexpr std::size_t kLoggedReplyBytes = 64;
+
+class ReplyLog {
+ public:
+  // One read's bytes; ended: the read ended the reply (END or terminator).
+  void piece(Server& s, std::string_view key, std::string_view bytes, bool ended);
+  // Logs the count of a reply still going on, if any.
+  void flush(Server& s, std::string_view key);
+
+ private:
+  bool open_ = false;  // a reply whose first read did not end it
+  std::uint64_t reads_ = 0, bytes_ = 0;
+};
 
 // Escapes bytes for one log line (\n, \r, \\, \xNN).
 std::string escape(std::string_view bytes);

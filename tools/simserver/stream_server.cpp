@@ -40,7 +40,8 @@ bool writeStream(Server& s, int fd, std::string_view data, bool isSocket) {
 
 // Hands one message to the instrument and sends what it answers; false when the
 // connection must go.
-bool handle(Server& s, int fd, sim::Channel& ch, const std::string& msg, bool isSocket) {
+bool handle(Server& s, int fd, sim::Channel& ch, ReplyLog& replies, const std::string& msg, bool isSocket) {
+  replies.flush(s, ch.address());
   sim::IoResult r;
   {
     std::lock_guard lk(s.benchMutex());
@@ -65,12 +66,12 @@ bool handle(Server& s, int fd, sim::Channel& ch, const std::string& msg, bool is
     }
     if (ro.delayMs > 0 && !s.waitMs(static_cast<std::uint32_t>(ro.delayMs))) return false;
     std::string_view out(buf, ro.got);
-    s.log(ch.address(), "R", out);
+    replies.piece(s, ch.address(), out, ro.end || ro.termChar);
     if (!writeStream(s, fd, out, isSocket)) return false;
   }
 }
 
-void serveStream(Server& s, int fd, sim::Channel& ch, bool isSocket) {
+void serveStreamWith(Server& s, int fd, sim::Channel& ch, ReplyLog& replies, bool isSocket) {
   std::string pending;
   char buf[4096];
   while (!s.stopping()) {
@@ -80,7 +81,7 @@ void serveStream(Server& s, int fd, sim::Channel& ch, bool isSocket) {
       if (!pending.empty()) {
         std::string msg;
         msg.swap(pending);
-        if (!handle(s, fd, ch, msg, isSocket)) return;
+        if (!handle(s, fd, ch, replies, msg, isSocket)) return;
       }
       continue;
     }
@@ -97,9 +98,15 @@ void serveStream(Server& s, int fd, sim::Channel& ch, bool isSocket) {
     for (std::size_t lf; (lf = pending.find('\n')) != std::string::npos;) {
       std::string msg = pending.substr(0, lf + 1);
       pending.erase(0, lf + 1);
-      if (!handle(s, fd, ch, msg, isSocket)) return;
+      if (!handle(s, fd, ch, replies, msg, isSocket)) return;
     }
   }
+}
+
+void serveStream(Server& s, int fd, sim::Channel& ch, bool isSocket) {
+  ReplyLog replies;
+  serveStreamWith(s, fd, ch, replies, isSocket);
+  replies.flush(s, ch.address());
 }
 
 }  // namespace

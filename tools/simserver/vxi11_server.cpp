@@ -35,6 +35,7 @@ constexpr std::int32_t kReasonReqCnt = 1, kReasonChr = 2, kReasonEnd = 4;
 struct Link {
   std::unique_ptr<sim::Channel> ch;
   std::string key;
+  ReplyLog replies;
 };
 
 bool isLoopbackLiteral(const std::string& host) {
@@ -161,7 +162,7 @@ void serveVxi11(Server& s, int fd, const std::string&) {
         }
         std::int32_t lid = s.nextLinkId();
         s.log(key, "LINK", device);
-        links[lid] = Link{std::move(ch), key};
+        links[lid] = Link{std::move(ch), key, {}};
         out.i32(kErrNone);
         out.i32(lid);
         out.u32(0);  // no abort channel
@@ -189,6 +190,7 @@ void serveVxi11(Server& s, int fd, const std::string&) {
           std::lock_guard lk(s.benchMutex());
           r = l->ch->write(bytes, (flags & kFlagEnd) != 0);
         }
+        l->replies.flush(s, l->key);
         s.log(l->key, "W", bytes);
         if (r == sim::IoResult::ConnLost) {
           s.log(l->key, "DROP");
@@ -242,7 +244,7 @@ void serveVxi11(Server& s, int fd, const std::string&) {
         std::int32_t reason = (ro.end ? kReasonEnd : 0) | (ro.termChar ? kReasonChr : 0);
         if (reason == 0 && ro.got == req) reason = kReasonReqCnt;
         std::string_view got(data.data(), ro.got);
-        s.log(l->key, "R", got);
+        l->replies.piece(s, l->key, got, ro.end || ro.termChar);
         out.i32(kErrNone);
         out.i32(reason);
         out.opaque(got);
@@ -326,6 +328,7 @@ void serveVxi11(Server& s, int fd, const std::string&) {
           out.i32(kErrInvalidLink);
           break;
         }
+        it->second.replies.flush(s, it->second.key);
         s.log(it->second.key, "UNLINK");
         {
           std::lock_guard lk(s.benchMutex());
@@ -345,6 +348,7 @@ void serveVxi11(Server& s, int fd, const std::string&) {
     if (drop) break;
     if (!writeRecord(fd, acceptedReply(call.xid, stat, out.bytes()))) break;
   }
+  for (auto& [lid, l] : links) l.replies.flush(s, l.key);
   std::lock_guard lk(s.benchMutex());
   links.clear();
 }

@@ -1,0 +1,194 @@
+// tqsimd over long runs: a run of short connections keeps its memory flat, the
+// port mapper lists itself as standard port-mapper tools expect, and an instrument
+// whose reply never ends does not fill the command log.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <rpc/pmap_clnt.h>
+#include <rpc/pmap_prot.h>
+#include <rpc/rpc.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/server_process.h"
+#include "visa/visa.h"
+
+namespace {
+
+constexpr const char* kBench = "instrument TCPIP::127.0.0.1::INSTR type=45 role=analyzer\n";
+
+sockaddr_in loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+std::size_t mappings(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::size_t n = 0;
+  for (std::string l; std::getline(in, l);) ++n;
+  return n;
+}
+
+void putU32(std::string& s, std::uint32_t v) {
+  for (int sh = 24; sh >= 0; sh -= 8) s += static_cast<char>((v >> sh) & 0xFF);
+}
+
+// One port-mapper NULL call on its own TCP connection, answered before it closes.
+bool nullCallOnNewConnection(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in a = loopback(port);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (ok) {
+    std::string call;
+    putU32(call, 0x80000000u | 40);  // record mark: last fragment, 40 bytes
+    for (std::uint32_t w : {7u, 0u, 2u, 100000u, 2u, 0u, 0u, 0u, 0u, 0u}) putU32(call, w);
+    ok = ::send(fd, call.data(), call.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(call.size());
+  }
+  if (ok) {
+    // mark + xid, reply, accepted, verifier (2 words), success
+    char reply[28];
+    std::size_t got = 0;
+    while (ok && got < sizeof reply) {
+      ssize_t r = ::recv(fd, reply + got, sizeof reply - got, 0);
+      ok = r > 0;
+      if (ok) got += static_cast<std::size_t>(r);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+TEST(SimServerResources, ConnectionsInARowKeepMemoryFlat) {
+  sim::ServerProcess srv(kBench, false);
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  // Warm up, so that thread stacks the C library keeps for reuse are there already.
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(nullCallOnNewConnection(srv.pmapPort()));
+  const std::size_t before = mappings(srv.pid());
+  ASSERT_GT(before, 0u);
+  constexpr int kConnections = 1500;
+  for (int i = 0; i < kConnections; ++i) ASSERT_TRUE(nullCallOnNewConnection(srv.pmapPort())) << i;
+  const std::size_t after = mappings(srv.pid());
+  // A thread kept after its connection ended holds its stack and guard page: two
+  // mappings each, 3000 for this run.
+  EXPECT_LT(after, before + 200) << "before " << before << " after " << after;
+}
+
+// The XDR routines under the one pointer type clnt_call takes.
+template <class F>
+xdrproc_t xdr(F f) {
+  return reinterpret_cast<xdrproc_t>(reinterpret_cast<void (*)()>(f));
+}
+
+struct Mapping {
+  unsigned long prog, vers, prot, port;
+  bool operator==(const Mapping&) const = default;
+};
+
+TEST(SimServerResources, PortMapperListsItselfAndTheCoreChannel) {
+  sim::ServerProcess srv(kBench, false);
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  const unsigned long pmapPort = static_cast<unsigned long>(srv.pmapPort());
+  const unsigned long core = static_cast<unsigned long>(srv.vxi11Port());
+  timeval wait{5, 0};
+
+  sockaddr_in addr = loopback(srv.pmapPort());
+  int sock = RPC_ANYSOCK;
+  CLIENT* tcp = clnttcp_create(&addr, PMAPPROG, PMAPVERS, &sock, 0, 0);
+  ASSERT_NE(tcp, nullptr) << clnt_spcreateerror("tcp");
+
+  pmaplist* list = nullptr;
+  ASSERT_EQ(clnt_call(tcp, PMAPPROC_DUMP, xdr(xdr_void), nullptr,
+                      xdr(xdr_pmaplist), reinterpret_cast<caddr_t>(&list), wait),
+            RPC_SUCCESS);
+  std::vector<Mapping> got;
+  for (pmaplist* p = list; p; p = p->pml_next)
+    got.push_back({p->pml_map.pm_prog, p->pml_map.pm_vers, p->pml_map.pm_prot, p->pml_map.pm_port});
+  xdr_free(xdr(xdr_pmaplist), reinterpret_cast<char*>(&list));
+  const std::vector<Mapping> want = {
+      {100000, 4, 6, pmapPort}, {100000, 3, 6, pmapPort}, {100000, 2, 6, pmapPort},  {100000, 4, 17, pmapPort},
+      {100000, 3, 17, pmapPort}, {100000, 2, 17, pmapPort}, {0x0607AF, 1, 6, core},
+  };
+  EXPECT_EQ(got, want);
+
+  struct Ask {
+    unsigned long prog, vers, prot, port;
+  };
+  const Ask asks[] = {
+      {100000, 2, IPPROTO_TCP, pmapPort}, {100000, 2, IPPROTO_UDP, pmapPort}, {0x0607AF, 1, IPPROTO_TCP, core},
+      {0x0607AF, 1, IPPROTO_UDP, 0},  {100003, 3, IPPROTO_TCP, 0},
+  };
+  for (const Ask& a : asks) {
+    SCOPED_TRACE(std::to_string(a.prog) + " " + std::to_string(a.prot));
+    struct pmap parms{a.prog, a.vers, a.prot, 0};
+    unsigned long port = 12345;
+    ASSERT_EQ(clnt_call(tcp, PMAPPROC_GETPORT, xdr(xdr_pmap), reinterpret_cast<caddr_t>(&parms),
+                        xdr(xdr_u_long), reinterpret_cast<caddr_t>(&port), wait),
+              RPC_SUCCESS);
+    EXPECT_EQ(port, a.port);
+  }
+  clnt_destroy(tcp);
+
+  // The same question over UDP.
+  sockaddr_in uaddr = loopback(srv.pmapPort());
+  int usock = RPC_ANYSOCK;
+  timeval retry{1, 0};
+  CLIENT* udp = clntudp_create(&uaddr, PMAPPROG, PMAPVERS, retry, &usock);
+  ASSERT_NE(udp, nullptr) << clnt_spcreateerror("udp");
+  struct pmap parms{PMAPPROG, PMAPVERS, IPPROTO_UDP, 0};
+  unsigned long port = 0;
+  ASSERT_EQ(clnt_call(udp, PMAPPROC_GETPORT, xdr(xdr_pmap), reinterpret_cast<caddr_t>(&parms),
+                      xdr(xdr_u_long), reinterpret_cast<caddr_t>(&port), wait),
+            RPC_SUCCESS);
+  EXPECT_EQ(port, pmapPort);
+  clnt_destroy(udp);
+}
+
+TEST(SimServerResources, EndlessReplyKeepsTheLogShort) {
+  using namespace visa;
+  sim::ServerProcess srv(kBench);
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ASSERT_EQ(viOpen(rm, "TCPIP::127.0.0.1::INSTR", VI_NULL, 0, &vi), VI_SUCCESS);
+  viSetAttribute(vi, VI_ATTR_TMO_VALUE, 2000);
+  ASSERT_TRUE(srv.control("fault TCPIP::127.0.0.1::INSTR kind=endless"));
+  ASSERT_EQ(viPrintf(vi, "*IDN?\n"), VI_SUCCESS);
+  std::vector<unsigned char> buf(65536);
+  constexpr int kReads = 200;
+  std::uint64_t total = 0;
+  for (int i = 0; i < kReads; ++i) {
+    ViUInt32 got = 0;
+    ASSERT_EQ(viRead(vi, buf.data(), static_cast<ViUInt32>(buf.size()), &got), VI_SUCCESS_MAX_CNT) << i;
+    total += got;
+  }
+  EXPECT_GE(total, 200u * 64u);
+  ASSERT_TRUE(srv.control("fault TCPIP::127.0.0.1::INSTR off"));
+  ASSERT_EQ(viPrintf(vi, "*CLS\n"), VI_SUCCESS);  // the next command closes the count
+  viClose(vi);
+  viClose(rm);
+
+  std::size_t bytes = 0;
+  bool counted = false;
+  const std::string count = "TCPIP::127.0.0.1::INSTR R+ " + std::to_string(kReads) + " reads, " +
+                            std::to_string(total) + " bytes in all";
+  for (const auto& l : srv.log()) {
+    bytes += l.size() + 1;
+    if (l == count) counted = true;
+  }
+  EXPECT_TRUE(counted) << count;
+  EXPECT_LT(bytes, 8192u);  // every reply byte logged would be at least `total`
+}
+
+}  // namespace
