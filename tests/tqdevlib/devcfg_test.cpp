@@ -100,6 +100,17 @@ TEST_F(Cfg, NoneAndExternalAreSkippedEvenWithAnOpenHandle) {
   EXPECT_EQ(log(), kAnLines);
 }
 
+// The codes are part of the interface (the measurement run and the device panel
+// turn them into their popups): each name stands for its number.
+TEST(CfgCodes, EachNameIsItsNumber) {
+  const int codes[] = {CFG_G1_INIT, CFG_G1_LMAX, CFG_G1_LMIN, CFG_G1_FMAX,  CFG_G1_FMIN, CFG_G1_RFON,   CFG_G1_OSC,
+                       CFG_G2_INIT, CFG_G2_LMAX, CFG_G2_LMIN, CFG_G2_FMAX,  CFG_G2_FMIN, CFG_G2_RFON,   CFG_G2_OSC,
+                       CFG_AN_INIT, CFG_AN_FRECFG, CFG_AN_SWEEP, CFG_AN_SWT, CFG_AN_DISPL, CFG_AN_OSC};
+  const int numbers[] = {-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -20};
+  EXPECT_THAT(codes, ElementsAreArray(numbers));
+  EXPECT_EQ(CFG_OK, 0);
+}
+
 struct CodeCase {
   const char* prefix;   // the step made to fail
   int role;             // 1 generator 1 (type 3), 2 generator 2 (type 22), 3 analyzer only
@@ -108,22 +119,22 @@ struct CodeCase {
 
 TEST_F(Cfg, EveryStepHasItsCode) {
   const CodeCase cases[] = {
-      {"W POW 10.00", 1, CFG_G1_LMAX},
-      {"W POW -20.00", 1, CFG_G1_LMIN},
-      {"W FREQ 2000000000.0", 1, CFG_G1_FMAX},
-      {"W FREQ 1000000000.0", 1, CFG_G1_FMIN},
-      {"W :OUTP ON", 1, CFG_G1_RFON},
-      {"W ROSC:SOUR INT", 1, CFG_G1_OSC},
-      {"W SOUR2:POW 10.00", 2, CFG_G2_LMAX},
-      {"W SOUR2:POW -20.00", 2, CFG_G2_LMIN},
-      {"W SOUR2:FREQ 2000000000.0", 2, CFG_G2_FMAX},
-      {"W SOUR2:FREQ 1000000000.0", 2, CFG_G2_FMIN},
-      {"W :OUTP2 ON", 2, CFG_G2_RFON},
-      {"W ROSC:SOUR2 INT", 2, CFG_G2_OSC},
-      {"W DET RMS", 3, CFG_AN_FRECFG},
-      {"W INIT:CONT OFF", 3, CFG_AN_SWEEP},
-      {"W SYST:DISP:UPD OFF", 3, CFG_AN_DISPL},
-      {"W ROSC:SOUR INT", 3, CFG_AN_OSC},
+      {"W POW 10.00", 1, -2},
+      {"W POW -20.00", 1, -3},
+      {"W FREQ 2000000000.0", 1, -4},
+      {"W FREQ 1000000000.0", 1, -5},
+      {"W :OUTP ON", 1, -6},
+      {"W ROSC:SOUR INT", 1, -7},
+      {"W SOUR2:POW 10.00", 2, -9},
+      {"W SOUR2:POW -20.00", 2, -10},
+      {"W SOUR2:FREQ 2000000000.0", 2, -11},
+      {"W SOUR2:FREQ 1000000000.0", 2, -12},
+      {"W :OUTP2 ON", 2, -13},
+      {"W ROSC:SOUR2 INT", 2, -14},
+      {"W DET RMS", 3, -16},
+      {"W INIT:CONT OFF", 3, -17},
+      {"W SYST:DISP:UPD OFF", 3, -19},
+      {"W ROSC:SOUR INT", 3, -20},
   };
   for (const auto& c : cases) {
     visa::rec::start();
@@ -147,22 +158,31 @@ TEST_F(Cfg, EveryStepHasItsCode) {
 TEST_F(Cfg, RefusedValuesGiveTheirCodes) {
   // Accepts the stop level, clips the start level: -3 with the stop level set.
   genReplies("10\n", "-19\n");
-  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_G1_LMIN);
+  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), -3);
   visa::rec::start();  // drops the replies left unread
   genReplies("9.4\n");
-  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_G1_LMAX);
+  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), -2);
   visa::rec::start();  // drops the replies left unread
   genReplies("10\n", "-20\n", "1999999000\n");
-  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_G1_FMAX);
+  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), -4);
   visa::rec::start();  // drops the replies left unread
   genReplies("10\n", "-20\n", "2000000000\n", "999999999\n");
-  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_G1_FMIN);
+  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), -5);
   visa::rec::start();  // drops the replies left unread
   // Generator 2 refuses after generator 1 was configured: generator 1 stays on.
   genReplies();
   reply("1\n"); reply("8\n");
-  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_G2_LMAX);
+  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), -9);
   EXPECT_THAT(log(), Contains("W :OUTP ON\n"));
+  // Generator 2 clips its stop frequency, then its start frequency.
+  struct G2Case { const char* fmax; const char* fmin; int code; };
+  for (const G2Case& c : {G2Case{"1999990000\n", "1000000000\n", -11}, G2Case{"2000000000\n", "1000010000\n", -12}}) {
+    visa::rec::start();
+    genReplies();
+    reply("1\n"); reply("10\n"); reply("1\n"); reply("-20\n");
+    reply(c.fmax); reply(c.fmin);
+    EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), c.code) << c.fmax;
+  }
 }
 
 TEST_F(Cfg, SweepTimeStepIsIgnored) {
@@ -178,10 +198,10 @@ TEST_F(Cfg, SweepTimeStepIsIgnored) {
 TEST_F(Cfg, OpeningFailuresAndWarnings) {
   struct Case { int role; visa::ViStatus st; const char* prefix; int code; };
   const Case cases[] = {
-      {1, visa::VI_ERROR_RSRC_NFOUND, "OPEN", CFG_G1_INIT},
-      {2, visa::VI_ERROR_RSRC_NFOUND, "OPEN", CFG_G2_INIT},
-      {3, visa::VI_ERROR_RSRC_NFOUND, "OPEN", CFG_AN_INIT},
-      {3, visa::VI_WARN_NSUP_ATTR_STATE, "SET VI_ATTR_RD_BUF_OPER_MODE", CFG_AN_INIT},
+      {1, visa::VI_ERROR_RSRC_NFOUND, "OPEN", -1},
+      {2, visa::VI_ERROR_RSRC_NFOUND, "OPEN", -8},
+      {3, visa::VI_ERROR_RSRC_NFOUND, "OPEN", -15},
+      {3, visa::VI_WARN_NSUP_ATTR_STATE, "SET VI_ATTR_RD_BUF_OPER_MODE", -15},
       {3, visa::VI_WARN_CONFIG_NLOADED, "SET VI_ATTR_RD_BUF_OPER_MODE", CFG_OK},
   };
   for (const auto& c : cases) {
@@ -245,7 +265,7 @@ TEST_F(Cfg, UsbGeneratorReopenedEveryTime) {
   EXPECT_EQ(g_lvl, -20.0);
   EXPECT_EQ(g_frq, 1e9);
   pKgInit = nullptr;
-  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_G1_INIT);
+  EXPECT_EQ(tqCfgDev(g1, g2, an, ka, kr), -1);
   std::tie(pKgInit, pKgClos, pKgRfOn, pKgSLev, pKgGLev, pKgSFrq, pKgGFrq, pKgOsci) = saved;
 }
 
