@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -48,6 +50,46 @@ TEST_F(Formatted, NumbersUseAPointWhateverTheLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_EQ(rec::writes().back(), "L -3.25\n");
   EXPECT_DOUBLE_EQ(v, 1.5);
+}
+
+// Flags, widths and precisions of the floating-point conversions give C's printf
+// text (in the C locale), also from '*' arguments.
+TEST_F(Formatted, RealConversionsPadAsPrintfDoes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  ASSERT_EQ(viPrintf(vi, "[%+.2f][% e][%10.3f][%-10.3f][%010.3f][%+08.1f]", 1.5, 2.0, -3.25, 3.25, -3.25, 7.0),
+            VI_SUCCESS);
+  ASSERT_EQ(viPrintf(vi, "[%G][%E][%F][%05f][%-6f][%.0g][%.0f][%g]", 1e-10, 12345.678, inf, -inf, inf, 0.5,
+                     2.5, 100000.0),
+            VI_SUCCESS);
+  ASSERT_EQ(viPrintf(vi, "[%*.*f][%*f][%.*f][%#.0f][%a]", 8, 2, 1.005, -8, 1.0, -1, 0.25, 3.0, 1.0),
+            VI_SUCCESS);
+  EXPECT_EQ(rec::writes(),
+            (std::vector<std::string>{
+                "[+1.50][ 2.000000e+00][    -3.250][3.250     ][-00003.250][+00007.0]",
+                "[1E-10][1.234568E+04][INF][ -inf][inf   ][0.5][2][100000]",
+                "[    1.00][1.000000][0.250000][3.][0x1p+0]"}));
+}
+
+// A number too large for a double is read as an infinity, as C's scanf reads it,
+// never as an unconverted 0; NaN and infinity texts are read as what they say.
+TEST_F(Formatted, OverflowingNumberIsReadAsInfinity) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string digits400 = "1" + std::string(400, '0') + "\n";
+  struct Case {
+    std::string reply;
+    double expected;
+  };
+  for (const Case& c : {Case{"1E400\n", inf}, Case{"-1E400\n", -inf}, Case{digits400, inf},
+                        Case{"INF\n", inf}, Case{"1E-400\n", 0.0}}) {
+    rec::pushReply(c.reply);
+    double v = 5.0;
+    EXPECT_EQ(viScanf(vi, "%lf", &v), VI_SUCCESS) << c.reply;
+    EXPECT_EQ(v, c.expected) << c.reply;
+  }
+  rec::pushReply("NAN\n");
+  double v = 5.0;
+  EXPECT_EQ(viScanf(vi, "%lf", &v), VI_SUCCESS);
+  EXPECT_TRUE(std::isnan(v));
 }
 
 TEST_F(Formatted, NumericReads) {

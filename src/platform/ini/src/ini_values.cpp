@@ -2,11 +2,10 @@
 // read by the dialect's own grammar, text escaping and unescaping.
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 #include "ini/ini.h"
+#include "sys/numtext.h"
 
 namespace tq::ini {
 namespace {
@@ -22,13 +21,6 @@ int hexVal(char c) {
   return -1;
 }
 
-// strtod in the "C" locale, so that a process locale with a decimal comma
-// does not change what a file means.
-double strtodC(const std::string& s) {
-  static locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c) return strtod_l(s.c_str(), nullptr, c);
-  return std::strtod(s.c_str(), nullptr);
-}
 
 }  // namespace
 
@@ -55,11 +47,9 @@ std::string formatInt(long v) {
 }
 
 std::string formatDouble(double v) {
-  // to_chars with a precision is defined as printf's "%.16g" in the C locale;
-  // it also spells infinities and NaNs as glibc's printf does.
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
-  return std::string(buf, res.ptr);
+  std::string out;
+  tq::appendGeneral(out, v, 16);
+  return out;
 }
 
 std::string escapeText(std::string_view text) {
@@ -165,7 +155,9 @@ bool parseDouble(std::string_view v, double& out) {
       while (j < n && isDigit(v[j])) ++j, ++expDigits;
       if (expDigits) end = j;
     }
-    out = strtodC(std::string(v.substr(0, end)));
+    // The prefix is a plain decimal number; the shared parser reads it as strtod
+    // would in the C locale, so a decimal comma locale cannot change what a file means.
+    tq::scanDouble(v.data(), v.data() + end, out);
   } else {
     out = 0;
     end = 0;

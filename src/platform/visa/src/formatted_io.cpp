@@ -2,12 +2,16 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include "sys/numtext.h"
 
 namespace visa::fmt {
 
@@ -61,11 +65,78 @@ void appendFormatted(std::string& out, const std::string& spec, T value) {
   out.append(buf.data(), static_cast<std::size_t>(n));
 }
 
+// A floating-point conversion: spec is "%" with flags, width and precision as
+// gathered from the format (a width or precision from '*' may be negative).
+// Decimal forms come from the shared locale-free formatter and are padded here as
+// printf pads them; the alternate form ('#') and the hexadecimal forms, which it
+// does not offer, go to snprintf in the C locale.
+void appendReal(std::string& out, const std::string& spec, char conv, double v) {
+  std::string_view s(spec);
+  s.remove_prefix(1);
+  bool left = false, plus = false, space = false, zero = false;
+  for (; !s.empty() && std::strchr("-+ #0", s.front()); s.remove_prefix(1)) {
+    switch (s.front()) {
+      case '-': left = true; break;
+      case '+': plus = true; break;
+      case ' ': space = true; break;
+      case '0': zero = true; break;
+      default: {  // '#'
+        CLocaleScope locale;
+        appendFormatted(out, spec + conv, v);
+        return;
+      }
+    }
+  }
+  auto number = [&s](int& n) {
+    bool neg = false;
+    if (!s.empty() && s.front() == '-') {
+      neg = true;
+      s.remove_prefix(1);
+    }
+    n = 0;
+    for (; !s.empty() && std::isdigit(static_cast<unsigned char>(s.front())); s.remove_prefix(1))
+      n = std::min(n * 10 + (s.front() - '0'), 1 << 20);
+    return neg;
+  };
+  int width = 0, prec = -1;
+  if (number(width)) left = true;  // a negative width from '*' is the '-' flag
+  if (!s.empty() && s.front() == '.') {
+    s.remove_prefix(1);
+    if (number(prec)) prec = -1;  // a negative precision from '*' is none
+  }
+  if (conv == 'a' || conv == 'A') {
+    CLocaleScope locale;
+    appendFormatted(out, spec + conv, v);
+    return;
+  }
+  std::string text;
+  switch (conv) {
+    case 'f': case 'F': tq::appendFixed(text, v, prec); break;
+    case 'e': case 'E': tq::appendExp(text, v, prec); break;
+    default: tq::appendGeneral(text, v, prec); break;
+  }
+  if (std::isupper(static_cast<unsigned char>(conv)))
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (text.front() != '-' && (plus || space)) text.insert(text.begin(), plus ? '+' : ' ');
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (text.size() < w) {
+    const std::size_t pad = w - text.size();
+    if (left) {
+      text.append(pad, ' ');
+    } else if (zero && std::isfinite(v)) {
+      const std::size_t sign = (text.front() == '-' || text.front() == '+' || text.front() == ' ') ? 1 : 0;
+      text.insert(sign, pad, '0');
+    } else {
+      text.insert(0, pad, ' ');
+    }
+  }
+  out += text;
+}
+
 }  // namespace
 
 ViStatus formatWrite(const char* fmt, va_list* ap, std::string& out) {
   if (!fmt) return VI_ERROR_INV_FMT;
-  CLocaleScope locale;
   for (const char* p = fmt; *p;) {
     if (*p != '%') {
       out.push_back(*p++);
@@ -141,10 +212,12 @@ ViStatus formatWrite(const char* fmt, va_list* ap, std::string& out) {
       case 'G':
       case 'a':
       case 'A':
-        if (len == Len::L)
+        if (len == Len::L) {
+          CLocaleScope locale;
           appendFormatted(out, spec + 'L' + conv, va_arg(*ap, long double));
-        else
-          appendFormatted(out, spec + conv, va_arg(*ap, double));
+        } else {
+          appendReal(out, spec, conv, va_arg(*ap, double));
+        }
         break;
       case 'c':
         appendFormatted(out, spec + 'c', va_arg(*ap, int));
@@ -234,19 +307,17 @@ bool scanInteger(Input& in, std::size_t width, int base, long long& value) {
   return true;
 }
 
+// A number as C's scanf reads it, with the shared locale-free parser: a number too
+// large for a double is an infinity (never the 0 that an unconverted value would
+// leave), one too small zero.
 bool scanReal(Input& in, std::size_t width, double& value) {
   in.skipSpace();
   std::string_view s = in.rest().substr(0, width);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) return false;
   double v = 0;
-  const char* first = s.data() + i;
-  const auto res = std::from_chars(first, s.data() + s.size(), v, std::chars_format::general);
-  if (res.ptr == first) return false;
-  value = negative ? -v : v;
-  in.advance(static_cast<std::size_t>(res.ptr - s.data()));
+  const char* end = tq::scanDouble(s.data(), s.data() + s.size(), v);
+  if (!end) return false;
+  value = v;
+  in.advance(static_cast<std::size_t>(end - s.data()));
   return true;
 }
 

@@ -6,20 +6,15 @@
 
 #include "app.h"
 #include "quanrel/cfgfile.h"
-#include "quanrel/numfmt.h"
 #include "quanrel/sweepplan.h"
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
+#include "sys/numtext.h"
 #include "ui/ui.h"
 
 namespace {
 
 constexpr const char* kHelpFile = "Quanrel.MHT";
-
-void appendFixed(std::string& out, double v, int prec) {
-  char buf[tq::kFixedMax];
-  out.append(buf, tq::fmtFixed(buf, v, prec));
-}
 
 void openCfg() {
   if (RefuseDuringMeas("Load Cfg File") != 0) return;
@@ -72,13 +67,13 @@ std::string PrtDatText() {
   std::snprintf(line, sizeof line, "Measurement Count: %d\n", NSmp);
   out += line;
   for (int i = 0; i < NSmp; ++i) {
-    appendFixed(out, i < static_cast<int>(AnFrq.size()) ? AnFrq[i] : 0.0, 6);
+    tq::appendFixed(out, i < static_cast<int>(AnFrq.size()) ? AnFrq[i] : 0.0, 6);
     for (int l = 0; l < NLvl; ++l) {
       for (int t = 0; t < NTrc; ++t) {
         double v = 0.0;
         r.get(t, l, i, v);  // a reading that a trace lacks prints as 0
         out += ' ';
-        appendFixed(out, v, 3);
+        tq::appendFixed(out, v, 3);
       }
     }
     out += '\n';

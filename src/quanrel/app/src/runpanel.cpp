@@ -1,12 +1,14 @@
 // The run panel: its callback, the panel update and the graph update.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app.h"
 #include "quanrel/sweepplan.h"
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
+#include "sys/numtext.h"
 #include "ui/ui.h"
 
 namespace {
@@ -120,9 +122,10 @@ void convLoss() {
   for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - g1.LMin;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
   plotOverIf(y, VAL_SOLID, VAL_DK_GRAY);
-  char text[96];
-  std::snprintf(text, sizeof text, "Conversion Loss (Ref.Level %0.2lf dBm)", g1.LMin);
-  SetCtrlVal(hRun, R_TMSG, text);
+  std::string text = "Conversion Loss (Ref.Level ";
+  tq::appendFixed(text, g1.LMin, 2);
+  text += " dBm)";
+  SetCtrlVal(hRun, R_TMSG, text.c_str());
   UpdGrfPnl();
 }
 

@@ -10,8 +10,8 @@
 
 #include "ini/atomic_file.h"
 #include "quanrel/datafiles.h"
-#include "quanrel/numfmt.h"
 #include "quanrel/settings.h"
+#include "sys/numtext.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// Exact fixed-point formatting without printf. A double is m * 2^e exactly;
-// for the magnitudes of measured data, m * 10^prec fits a 128-bit integer, so
-// the decimal result is that product shifted right by -e and rounded half to
-// even on the exact remainder - the same result printf gives. Anything else
-// (very large magnitudes, infinities, NaNs) goes to std::to_chars, which is
-// defined to give printf's text.
-#include "quanrel/numfmt.h"
+// Locale-free number text. Fixed-point formatting without printf: a double is
+// m * 2^e exactly; for the magnitudes of measured data, m * 10^prec fits a 128-bit
+// integer, so the decimal result is that product shifted right by -e and rounded
+// half to even on the exact remainder - the same result printf gives. Anything else
+// (very large magnitudes, infinities, NaNs, the exponent and general forms) goes to
+// std::to_chars, which is defined to give the C locale's printf text.
+#include "sys/numtext.h"
 
 #include <cctype>
 #include <charconv>
@@ -127,6 +127,33 @@ char* fmtFixed(char* p, double v, int prec) {
     p = putFraction(p, q % unit, prec);
   }
   return p;
+}
+
+namespace {
+
+// to_chars into out with room for any double at prec digits.
+void appendChars(std::string& out, double v, std::chars_format f, int prec) {
+  const std::size_t at = out.size();
+  out.resize(at + kFixedMax + static_cast<std::size_t>(prec));
+  const auto res = std::to_chars(out.data() + at, out.data() + out.size(), v, f, prec);
+  out.resize(static_cast<std::size_t>(res.ptr - out.data()));
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, double v, int prec) {
+  if (prec < 0) prec = 6;
+  if (prec > 17) return appendChars(out, v, std::chars_format::fixed, prec);
+  char buf[kFixedMax];
+  out.append(buf, fmtFixed(buf, v, prec));
+}
+
+void appendExp(std::string& out, double v, int prec) {
+  appendChars(out, v, std::chars_format::scientific, prec < 0 ? 6 : prec);
+}
+
+void appendGeneral(std::string& out, double v, int prec) {
+  appendChars(out, v, std::chars_format::general, prec < 0 ? 6 : prec == 0 ? 1 : prec);
 }
 
 namespace {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "quanrel/numfmt.h"
+#include "sys/numtext.h"
 
 namespace {
 
