@@ -1,10 +1,16 @@
-// The graph: plot handles, deletion, scaling read back, log mapping, active Y axis.
+// The graph: plot handles, deletion, scaling read back, log mapping, active Y
+// axis, plots read back, and what a live sweep leaves on the screen.
 #include "ui_fixture.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 class GraphTest : public UiTest {
 protected:
@@ -206,4 +212,142 @@ TEST_F(GraphTest, DeletingManyPlotsOneByOneKeepsTheOthers) {
     EXPECT_LE(lo, 1);
     EXPECT_GE(hi, 998);
     EXPECT_LT(hi, 1500);
+}
+
+TEST_F(GraphTest, PlotsReadBackWithTheirValuesAndLook) {
+    // A level step as the run makes it: its points, then its line over the
+    // same values; the line of a stopped step goes on with zeros.
+    const double xs[5] = {800.0, 800.004, 800.008, 800.012, 800.016};
+    const double ys[5] = {-12.25, -11.5, -1.0 / 3.0, 0.0, 0.0};
+    std::vector<int> pts;
+    for (int i = 0; i < 3; ++i) pts.push_back(PlotPoint(p, g, xs[i], ys[i], VAL_SMALL_SOLID_SQUARE, 0xFF0000));
+    int line = PlotXY(p, g, xs, ys, 5, VAL_DOUBLE, VAL_DOUBLE, VAL_CONNECTED_POINTS, VAL_NO_POINT,
+                      VAL_SOLID, 1, 0xFF0000);
+    SetCtrlAttribute(p, g, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
+    int other = PlotPoint(p, g, 900, -20, VAL_SOLID_SQUARE, 0x0000FF);
+    const double ys2[2] = {1, 2};
+    int line2 = PlotXY(p, g, xs, ys2, 2, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT,
+                       VAL_DASH, 1, 0xFFFF00);
+
+    auto plots = tqui::test::GraphPlots(p, g);
+    ASSERT_EQ(plots.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& pl = plots[static_cast<size_t>(i)];
+        EXPECT_EQ(pl.handle, pts[static_cast<size_t>(i)]);
+        EXPECT_TRUE(pl.single);
+        EXPECT_EQ(pl.x, std::vector<double>{xs[i]});
+        EXPECT_EQ(pl.y, std::vector<double>{ys[i]});
+        EXPECT_EQ(pl.color, 0xFF0000);
+        EXPECT_EQ(pl.pointStyle, VAL_SMALL_SOLID_SQUARE);
+        EXPECT_EQ(pl.yAxis, VAL_LEFT_YAXIS);
+    }
+    EXPECT_EQ(plots[3].handle, line);
+    EXPECT_FALSE(plots[3].single);
+    EXPECT_EQ(plots[3].x, std::vector<double>(xs, xs + 5));
+    EXPECT_EQ(plots[3].y, std::vector<double>(ys, ys + 5));
+    EXPECT_EQ(plots[3].plotStyle, VAL_CONNECTED_POINTS);
+    EXPECT_EQ(plots[3].pointStyle, VAL_NO_POINT);
+    EXPECT_EQ(plots[3].lineStyle, VAL_SOLID);
+    EXPECT_EQ(plots[4].handle, other);
+    EXPECT_EQ(plots[4].yAxis, VAL_RIGHT_YAXIS);
+    EXPECT_EQ(plots[4].color, 0x0000FF);
+    EXPECT_EQ(plots[4].pointStyle, VAL_SOLID_SQUARE);
+    EXPECT_EQ(plots[5].handle, line2);
+    EXPECT_EQ(plots[5].y, std::vector<double>(ys2, ys2 + 2));
+    EXPECT_EQ(plots[5].lineStyle, VAL_DASH);
+    EXPECT_EQ(plots[5].color, 0xFFFF00);
+
+    // The line goes, its points keep their values; a point goes, the others stay.
+    EXPECT_EQ(DeleteGraphPlot(p, g, line, 1), 0);
+    EXPECT_EQ(DeleteGraphPlot(p, g, pts[1], 1), 0);
+    EXPECT_EQ(DeleteGraphPlot(p, g, pts[1], 1), UIE_PLOT_NOT_FOUND);
+    plots = tqui::test::GraphPlots(p, g);
+    ASSERT_EQ(plots.size(), 4u);
+    EXPECT_EQ(plots[0].handle, pts[0]);
+    EXPECT_EQ(plots[0].y, std::vector<double>{ys[0]});
+    EXPECT_EQ(plots[1].handle, pts[2]);
+    EXPECT_EQ(plots[1].x, std::vector<double>{xs[2]});
+    EXPECT_EQ(plots[1].y, std::vector<double>{ys[2]});
+    int n = 0;
+    GetCtrlAttribute(p, g, ATTR_NUM_PLOTS, &n);
+    EXPECT_EQ(n, 4);
+    // A point after the line starts anew with its own handle.
+    SetCtrlAttribute(p, g, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+    int next = PlotPoint(p, g, 1, 2, VAL_SMALL_SOLID_SQUARE, 0xFF0000);
+    EXPECT_GT(next, line2);
+    plots = tqui::test::GraphPlots(p, g);
+    ASSERT_EQ(plots.size(), 5u);
+    EXPECT_EQ(plots[4].handle, next);
+    EXPECT_EQ(plots[4].y, std::vector<double>{2.0});
+}
+
+namespace {
+// The graph as the screen shows it (the window system's copy of the window).
+QImage onScreen(int panel, int graph) {
+    QWidget* w = tqui::test::CtrlWidget(panel, graph);
+    QWidget* top = w->window();
+    const QPoint at = w->mapTo(top, QPoint(0, 0));
+    QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    return screen->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Lets the event loop run for a while, as an idle program does.
+void idle(std::chrono::milliseconds d) {
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+        ProcessSystemEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+}  // namespace
+
+TEST_F(GraphTest, LiveSweepLeavesOnTheScreenWhatAFullRedrawShows) {
+    SetCtrlAttribute(p, g, ATTR_PLOT_BGCOLOR, VAL_BLACK);
+    SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 800, 1200);
+    SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_MANUAL, -80, 0);
+    DisplayPanel(p);
+    idle(std::chrono::milliseconds(50));
+    // Two level steps of 2,000 points, as fast as the run loop goes: each point
+    // plotted, the drawing pass, the events; then the step's line.
+    const int n = 2000;
+    std::vector<double> xs(n), ys(n);
+    const int colours[2] = {0xFF0000, 0x00FFFF};
+    for (int step = 0; step < 2; ++step) {
+        for (int i = 0; i < n; ++i) {
+            xs[static_cast<size_t>(i)] = 800 + 0.2 * i;
+            ys[static_cast<size_t>(i)] = -40 + 30 * std::sin(i * 0.01 + step) - 5 * step;
+            PlotPoint(p, g, xs[static_cast<size_t>(i)], ys[static_cast<size_t>(i)],
+                      VAL_SMALL_SOLID_SQUARE, colours[step]);
+            ProcessDrawEvents();
+            ProcessSystemEvents();
+        }
+        PlotXY(p, g, xs.data(), ys.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_CONNECTED_POINTS,
+               VAL_NO_POINT, VAL_SOLID, 1, colours[step]);
+        ProcessSystemEvents();
+    }
+    // One more point, then the program waits: it reaches the screen by itself.
+    PlotPoint(p, g, 1190, -10, VAL_SMALL_SOLID_SQUARE, 0xFFFFFF);
+    ProcessDrawEvents();
+    ProcessSystemEvents();
+    idle(std::chrono::milliseconds(100));
+    const QImage live = onScreen(p, g);
+    ASSERT_FALSE(live.isNull());
+
+    RefreshGraph(p, g);   // everything drawn again from the plots
+    idle(std::chrono::milliseconds(50));
+    const QImage full = onScreen(p, g);
+    ASSERT_EQ(live.size(), full.size());
+    int differ = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            if (live.pixel(x, y) != full.pixel(x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    // And the picture holds the points: the last one in white among them.
+    int white = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            if (full.pixel(x, y) == qRgb(255, 255, 255)) ++white;
+    EXPECT_GE(white, 9);
 }

@@ -9,12 +9,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace tqui {
 
 namespace {
 
 constexpr double kPixLimit = 1e5;
+
+// The screen shows new plots at most this often; a point plotted within a
+// frame of the last one shown waits at most this long.
+constexpr std::chrono::milliseconds kFrame{16};
 
 double clampPix(double v) { return std::clamp(v, -kPixLimit, kPixLimit); }
 
@@ -145,6 +151,9 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     axes_[VAL_RIGHT_YAXIS].visible = false;
     axes_[VAL_TOP_XAXIS].visible = false;
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, &GraphWidget::showPending);
 }
 
 QRect GraphWidget::plotRect() const {
@@ -165,22 +174,23 @@ QRect GraphWidget::plotRect() const {
     return r;
 }
 
-void GraphWidget::noteBounds(const Plot& pl) {
-    Bounds& yb = yb_[pl.yAxis == VAL_RIGHT_YAXIS ? 1 : 0];
-    if (pl.single) {
-        xb_.add(pl.px);
-        yb.add(pl.py);
-    } else {
-        for (double v : pl.xs) xb_.add(v);
-        for (double v : pl.ys) yb.add(v);
+void GraphWidget::noteBounds(const Group& g) {
+    if (!g.data) return;
+    Bounds& yb = yb_[g.look.yAxis == VAL_RIGHT_YAXIS ? 1 : 0];
+    const double* xs = g.data->x.data();
+    const double* ys = g.data->y.data();
+    for (std::size_t i = 0; i < g.n; ++i) {
+        if (!g.has(i)) continue;
+        xb_.add(xs[i]);
+        yb.add(ys[i]);
     }
 }
 
 void GraphWidget::recomputeBounds() {
     xb_ = Bounds{};
     yb_[0] = yb_[1] = Bounds{};
-    for (const Entry& e : plots_)
-        if (e.alive) noteBounds(e.plot);
+    for (const Group& g : groups_)
+        if (g.alive > 0) noteBounds(g);
     boundsDirty_ = false;
 }
 
@@ -279,26 +289,30 @@ void GraphWidget::storeKey() {
     keyYLog_[1] = axes_[2].log;
 }
 
-void GraphWidget::drawPlot(QPainter* p, const Plot& pl, const Map& mx, const Map& my,
-                           QImage* img) {
-    if (!mx.ok || !my.ok) return;
-    if (pl.single) {
-        drawMarker(p, img, mx(pl.px), my(pl.py), pl.pointStyle, pl.color);
+void GraphWidget::drawGroup(QPainter* p, const Group& g, const Map& mx, const Map& my,
+                            QImage* img) {
+    if (!mx.ok || !my.ok || !g.data || g.alive == 0) return;
+    const double* xs = g.data->x.data();
+    const double* ys = g.data->y.data();
+    const Look& lk = g.look;
+    if (lk.single) {
+        for (std::size_t i = 0; i < g.n; ++i)
+            if (g.has(i)) drawMarker(p, img, mx(xs[i]), my(ys[i]), lk.pointStyle, lk.color);
         return;
     }
-    const size_t n = std::min(pl.xs.size(), pl.ys.size());
-    bool line = pl.plotStyle != VAL_SCATTER;
-    bool markers = pl.pointStyle != VAL_NO_POINT &&
-                   (pl.plotStyle == VAL_SCATTER || pl.plotStyle == VAL_CONNECTED_POINTS);
+    const size_t n = g.n;
+    bool line = lk.plotStyle != VAL_SCATTER;
+    bool markers = lk.pointStyle != VAL_NO_POINT &&
+                   (lk.plotStyle == VAL_SCATTER || lk.plotStyle == VAL_CONNECTED_POINTS);
     if (line && p) {
-        QPen pen(QColor::fromRgb(pl.color), pl.plotStyle == VAL_THICK_LINE ? 2 : 1,
-                 penStyle(pl.lineStyle));
+        QPen pen(QColor::fromRgb(lk.color), lk.plotStyle == VAL_THICK_LINE ? 2 : 1,
+                 penStyle(lk.lineStyle));
         p->setPen(pen);
         p->setBrush(Qt::NoBrush);
         QPolygonF poly;
         poly.reserve(static_cast<qsizetype>(n));
         for (size_t i = 0; i < n; ++i) {
-            double x = mx(pl.xs[i]), y = my(pl.ys[i]);
+            double x = mx(xs[i]), y = my(ys[i]);
             if (!std::isfinite(x) || !std::isfinite(y)) {
                 if (poly.size() > 1) p->drawPolyline(poly);
                 poly.clear();
@@ -310,9 +324,9 @@ void GraphWidget::drawPlot(QPainter* p, const Plot& pl, const Map& mx, const Map
         if (poly.size() == 1) p->drawPoint(poly[0]);
     }
     if (markers) {
-        int freq = std::max(1, pl.pointFreq);
+        int freq = std::max(1, lk.pointFreq);
         for (size_t i = 0; i < n; i += static_cast<size_t>(freq)) {
-            drawMarker(p, img, mx(pl.xs[i]), my(pl.ys[i]), pl.pointStyle, pl.color);
+            drawMarker(p, img, mx(xs[i]), my(ys[i]), lk.pointStyle, lk.color);
         }
     }
 }
@@ -343,91 +357,225 @@ void GraphWidget::rebuildCache() {
             if (std::isfinite(y)) p.drawLine(QPointF(0, y), QPointF(cache_.width(), y));
         }
     }
-    for (const Entry& e : plots_) {
-        if (!e.alive) continue;
-        drawPlot(&p, e.plot, mx, my[e.plot.yAxis == VAL_RIGHT_YAXIS ? 1 : 0], &cache_);
-    }
+    for (const Group& g : groups_)
+        drawGroup(&p, g, mx, my[g.look.yAxis == VAL_RIGHT_YAXIS ? 1 : 0], &cache_);
     cacheValid_ = true;
 }
 
-void GraphWidget::addToCache(const Plot& pl) {
+// The newest point of run g, at x, y: drawn into the image, its spot shown.
+void GraphWidget::drawNewPoint(const Group& g, double x, double y) {
     if (!cacheValid_ || keyChanged()) {
         cacheValid_ = false;
         update();
         return;
     }
     Map mx = xMap();
-    Map my = yMap(pl.yAxis);
-    QRect pr = plotRect();
-    if (pl.single && (pl.pointStyle == VAL_SMALL_SOLID_SQUARE ||
-                      pl.pointStyle == VAL_SIMPLE_DOT || pl.pointStyle == VAL_SOLID_SQUARE)) {
-        drawPlot(nullptr, pl, mx, my, &cache_);
-        double x = mx(pl.px), y = my(pl.py);
-        if (std::isfinite(x) && std::isfinite(y)) {
-            update(QRect(pr.left() + static_cast<int>(clampPix(x)) - 3,
-                         pr.top() + static_cast<int>(clampPix(y)) - 3, 7, 7)
-                       .intersected(pr));
-        }
+    Map my = yMap(g.look.yAxis);
+    if (!mx.ok || !my.ok) return;
+    const double px = mx(x), py = my(y);
+    const int style = g.look.pointStyle;
+    if (style == VAL_SMALL_SOLID_SQUARE || style == VAL_SIMPLE_DOT || style == VAL_SOLID_SQUARE) {
+        drawMarker(nullptr, &cache_, px, py, style, g.look.color);
+    } else {
+        QPainter p(&cache_);
+        drawMarker(&p, &cache_, px, py, style, g.look.color);
+    }
+    if (std::isfinite(px) && std::isfinite(py)) {
+        // Every marker lies within 3 pixels of its point.
+        const QRect pr = plotRect();
+        showSpot(QRect(pr.left() + static_cast<int>(clampPix(px)) - 3,
+                       pr.top() + static_cast<int>(clampPix(py)) - 3, 7, 7)
+                     .intersected(pr));
+    }
+}
+
+void GraphWidget::drawNewLine(const Group& g) {
+    if (!cacheValid_ || keyChanged()) {
+        cacheValid_ = false;
+        update();
         return;
     }
     QPainter p(&cache_);
-    drawPlot(&p, pl, mx, my, &cache_);
-    update(pr);
+    drawGroup(&p, g, xMap(), yMap(g.look.yAxis), &cache_);
+    showSpot(plotRect());
+}
+
+void GraphWidget::showSpot(const QRect& r) {
+    if (r.isEmpty()) return;
+    pending_ |= r;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - lastShown_;
+    if (since >= kFrame) {
+        showPending();
+    } else if (!frameTimer_.isActive()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kFrame - since);
+        frameTimer_.start(static_cast<int>(wait.count()));
+    }
+}
+
+void GraphWidget::showPending() {
+    frameTimer_.stop();
+    lastShown_ = std::chrono::steady_clock::now();
+    if (pending_.isEmpty()) return;
+    update(pending_);
+    pending_ = QRect();
 }
 
 int GraphWidget::addPoint(double x, double y, int pointStyle, int color) {
-    Plot pl;
-    pl.yAxis = activeY;
-    pl.pointStyle = pointStyle;
-    pl.plotStyle = VAL_SCATTER;
-    pl.color = 0xFF000000u | static_cast<QRgb>(color & 0xFFFFFF);
-    pl.single = true;
-    pl.px = x;
-    pl.py = y;
-    Plot& ref = append(std::move(pl));
-    if (!boundsDirty_) noteBounds(ref);
-    addToCache(ref);
-    return plots_.back().handle;
+    Look lk;
+    lk.yAxis = activeY;
+    lk.pointStyle = pointStyle;
+    lk.plotStyle = VAL_SCATTER;
+    lk.color = 0xFF000000u | static_cast<QRgb>(color & 0xFFFFFF);
+    lk.single = true;
+    // The run of points just before takes it when it has the same look.
+    Group* run = groups_.empty() ? nullptr : &groups_.back();
+    if (!run || run->alive == 0 || !(run->look == lk) || run->first + run->count != nextHandle_ ||
+        run->data.use_count() != 1) {
+        Group g;
+        g.first = nextHandle_;
+        g.look = lk;
+        g.data = std::make_shared<Series>();
+        groups_.push_back(std::move(g));
+        run = &groups_.back();
+    }
+    run->data->x.push_back(x);
+    run->data->y.push_back(y);
+    if (!run->dead.empty()) run->dead.push_back(false);
+    ++run->count;
+    ++run->alive;
+    ++run->n;
+    ++alive_;
+    ++nextHandle_;
+    if (!boundsDirty_) {
+        xb_.add(x);
+        yb_[lk.yAxis == VAL_RIGHT_YAXIS ? 1 : 0].add(y);
+    }
+    drawNewPoint(*run, x, y);
+    return nextHandle_ - 1;
 }
 
 int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, int pointStyle,
                        int lineStyle, int pointFreq, int color) {
-    Plot pl;
-    pl.yAxis = activeY;
-    pl.plotStyle = plotStyle;
-    pl.pointStyle = pointStyle;
-    pl.lineStyle = lineStyle;
-    pl.pointFreq = pointFreq;
-    pl.color = 0xFF000000u | static_cast<QRgb>(color & 0xFFFFFF);
-    pl.single = false;
-    pl.xs.assign(x, x + n);
-    pl.ys.assign(y, y + n);
-    Plot& ref = append(std::move(pl));
+    Group g;
+    g.first = nextHandle_;
+    g.count = 1;
+    g.alive = 1;
+    g.look.yAxis = activeY;
+    g.look.plotStyle = plotStyle;
+    g.look.pointStyle = pointStyle;
+    g.look.lineStyle = lineStyle;
+    g.look.pointFreq = pointFreq;
+    g.look.color = 0xFF000000u | static_cast<QRgb>(color & 0xFFFFFF);
+    g.look.single = false;
+    const auto count = static_cast<std::size_t>(n);
+    g.n = count;
+    // A line over the values of the run of points just before it (the
+    // measurement's level step) shares the run's values.
+    if (!groups_.empty()) {
+        Group& run = groups_.back();
+        if (run.look.single && run.alive > 0 && run.first + run.count == nextHandle_ &&
+            run.data.use_count() == 1 && run.n <= count &&
+            std::memcmp(run.data->x.data(), x, run.n * sizeof(double)) == 0 &&
+            std::memcmp(run.data->y.data(), y, run.n * sizeof(double)) == 0) {
+            run.data->x.insert(run.data->x.end(), x + run.n, x + count);
+            run.data->y.insert(run.data->y.end(), y + run.n, y + count);
+            run.data->x.shrink_to_fit();
+            run.data->y.shrink_to_fit();
+            g.data = run.data;
+        }
+    }
+    if (!g.data) {
+        g.data = std::make_shared<Series>();
+        g.data->x.assign(x, x + count);
+        g.data->y.assign(y, y + count);
+    }
+    groups_.push_back(std::move(g));
+    ++alive_;
+    ++nextHandle_;
+    const Group& ref = groups_.back();
     if (!boundsDirty_) noteBounds(ref);
-    addToCache(ref);
-    return plots_.back().handle;
+    drawNewLine(ref);
+    return ref.first;
 }
 
-GraphWidget::Plot& GraphWidget::append(Plot&& pl) {
-    plots_.push_back(Entry{nextHandle_++, true, std::move(pl)});
-    ++alive_;
-    return plots_.back().plot;
+const GraphWidget::Group* GraphWidget::groupOf(int handle) const {
+    auto it = std::upper_bound(groups_.begin(), groups_.end(), handle,
+                               [](int h, const Group& g) { return h < g.first; });
+    if (it == groups_.begin()) return nullptr;
+    --it;
+    return handle < it->first + it->count ? &*it : nullptr;
+}
+
+GraphWidget::Group* GraphWidget::groupOf(int handle) {
+    return const_cast<Group*>(std::as_const(*this).groupOf(handle));
+}
+
+void GraphWidget::forEachPlot(const std::function<void(const PlotView&)>& visit) const {
+    for (const Group& g : groups_) {
+        if (g.alive == 0) continue;
+        PlotView v;
+        v.look = g.look;
+        if (!g.look.single) {
+            v.handle = g.first;
+            v.xs = g.data->x.data();
+            v.ys = g.data->y.data();
+            v.n = g.n;
+            visit(v);
+            continue;
+        }
+        v.n = 1;
+        for (std::size_t i = 0; i < g.n; ++i) {
+            if (!g.has(i)) continue;
+            v.handle = g.first + static_cast<int>(i);
+            v.xs = &g.data->x[i];
+            v.ys = &g.data->y[i];
+            visit(v);
+        }
+    }
+}
+
+bool GraphWidget::plotOf(int handle, PlotView* out) const {
+    const Group* g = groupOf(handle);
+    if (!g || g->alive == 0) return false;
+    const auto i = static_cast<std::size_t>(handle - g->first);
+    if (g->look.single && !g->has(i)) return false;
+    if (out) {
+        out->handle = handle;
+        out->look = g->look;
+        out->xs = g->data->x.data() + (g->look.single ? i : 0);
+        out->ys = g->data->y.data() + (g->look.single ? i : 0);
+        out->n = g->look.single ? 1 : g->n;
+    }
+    return true;
 }
 
 int GraphWidget::deletePlot(int handle) {
     if (handle == -1) {
-        plots_.clear();
+        groups_.clear();
         alive_ = 0;
+        emptyGroups_ = 0;
     } else {
-        auto it = std::lower_bound(plots_.begin(), plots_.end(), handle,
-                                   [](const Entry& e, int h) { return e.handle < h; });
-        if (it == plots_.end() || it->handle != handle || !it->alive) return UIE_PLOT_NOT_FOUND;
-        it->alive = false;
-        it->plot = Plot{};
+        Group* g = groupOf(handle);
+        if (!g || g->alive == 0) return UIE_PLOT_NOT_FOUND;
+        if (g->look.single) {
+            const auto i = static_cast<std::size_t>(handle - g->first);
+            if (!g->has(i)) return UIE_PLOT_NOT_FOUND;
+            if (g->dead.empty()) g->dead.assign(g->n, false);
+            g->dead[i] = true;
+        }
+        --g->alive;
         --alive_;
-        const int dead = static_cast<int>(plots_.size()) - alive_;
-        if (dead > 1024 && dead > alive_) {
-            std::erase_if(plots_, [](const Entry& e) { return !e.alive; });
+        if (g->alive == 0) {
+            g->data.reset();
+            g->dead = {};
+            g->n = 0;
+            ++emptyGroups_;
+            const int used = static_cast<int>(groups_.size()) - emptyGroups_;
+            if (emptyGroups_ > 64 && emptyGroups_ > used) {
+                std::erase_if(groups_, [](const Group& e) { return e.alive == 0; });
+                emptyGroups_ = 0;
+            }
         }
     }
     boundsDirty_ = true;

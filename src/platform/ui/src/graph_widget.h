@@ -4,14 +4,24 @@
 // Plots are drawn into a cached image of the plot area. A new plot is drawn
 // into that image alone, so adding a point costs the same however many plots
 // there are; the whole image is drawn again only when the axes change (range,
-// mapping, size) or plots are deleted.
+// mapping, size) or plots are deleted. The spots that new plots change reach
+// the screen together, at most once a frame.
+//
+// Points plotted one after another with the same look are kept as one run of
+// values (16 bytes a point), and a line made of the same values as the run
+// just before it shares the run's values.
 #pragma once
 
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tqui {
@@ -28,7 +38,8 @@ public:
         bool visible = true;
         int divisions = -1;
     };
-    struct Plot {
+    // How a plot is drawn.
+    struct Look {
         int yAxis = 1;         // VAL_LEFT_YAXIS / VAL_RIGHT_YAXIS
         int plotStyle = 0;
         int pointStyle = 0;
@@ -36,8 +47,16 @@ public:
         int pointFreq = 1;
         QRgb color = 0;
         bool single = true;    // one point (PlotPoint)
-        double px = 0, py = 0;
-        std::vector<double> xs, ys;
+        bool operator==(const Look&) const = default;
+    };
+    // One plot as the graph holds it: xs and ys point at its n values (one
+    // for a single point), valid until the graph's plots change.
+    struct PlotView {
+        int handle = 0;
+        Look look;
+        const double* xs = nullptr;
+        const double* ys = nullptr;
+        std::size_t n = 0;
     };
 
     int addPoint(double x, double y, int pointStyle, int color);
@@ -45,6 +64,10 @@ public:
               int lineStyle, int pointFreq, int color);
     int deletePlot(int handle);   // -1 all; UIE_PLOT_NOT_FOUND when gone
     int numPlots() const { return alive_; }
+    // The plots on the graph, in handle order.
+    void forEachPlot(const std::function<void(const PlotView&)>& visit) const;
+    // false when the handle is not on the graph.
+    bool plotOf(int handle, PlotView* out) const;
 
     // axis index 0 bottom X, 1 left Y, 2 right Y, 3 top X
     int setScaling(int axis, int mode, double min, double max);
@@ -65,6 +88,8 @@ public:
     void rebuildCache();
     // Plot area in widget coordinates.
     QRect plotRect() const;
+    // Asks for the spots drawn since the last frame to be shown now.
+    void showPending();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -83,17 +108,31 @@ private:
     };
 
     Axis axes_[4];
-    // Plots in handle order (handles only grow, so new ones go to the end).
-    // A deleted plot stays as a gap until gaps outnumber the plots.
-    struct Entry {
-        int handle;
-        bool alive;
-        Plot plot;
+    // Values of plots; a run of points and the line made of the same values
+    // share one.
+    struct Series {
+        std::vector<double> x, y;
     };
-    std::vector<Entry> plots_;
+    // Plots with consecutive handles: a run of single points of one look (one
+    // handle per point, value i is handle first + i) or one XY plot.
+    struct Group {
+        int first = 0;                  // handle of the first plot
+        int count = 0;                  // handles in the group
+        int alive = 0;                  // of them not deleted
+        Look look;
+        std::shared_ptr<Series> data;   // null once every plot of the group is gone
+        std::size_t n = 0;              // values of data the group uses
+        std::vector<bool> dead;         // points deleted one by one; empty while none
+        bool has(std::size_t i) const { return dead.empty() || !dead[i]; }
+    };
+    // In handle order (handles only grow, so new ones go to the end). A group
+    // whose plots are all gone stays empty until such groups outnumber the others.
+    std::vector<Group> groups_;
     int alive_ = 0;
-    Plot& append(Plot&& pl);
+    int emptyGroups_ = 0;
     int nextHandle_ = 1;
+    const Group* groupOf(int handle) const;
+    Group* groupOf(int handle);
     Bounds xb_, yb_[2];           // left, right
     bool boundsDirty_ = false;
 
@@ -102,6 +141,11 @@ private:
 
     QImage cache_;
     bool cacheValid_ = false;
+    // Spots of the plot area drawn but not yet shown, and when they were last shown.
+    QRect pending_;
+    QTimer frameTimer_;
+    std::chrono::steady_clock::time_point lastShown_{};
+    void showSpot(const QRect& r);
     double keyX0_ = 0, keyX1_ = 0, keyY0_[2] = {0, 0}, keyY1_[2] = {0, 0};
     bool keyXLog_ = false, keyYLog_[2] = {false, false};
 
@@ -111,9 +155,10 @@ private:
     Map yMap(int y) const;
     bool keyChanged();
     void storeKey();
-    void drawPlot(QPainter* p, const Plot& pl, const Map& mx, const Map& my, QImage* img);
-    void addToCache(const Plot& pl);
-    void noteBounds(const Plot& pl);
+    void drawGroup(QPainter* p, const Group& g, const Map& mx, const Map& my, QImage* img);
+    void drawNewPoint(const Group& g, double x, double y);
+    void drawNewLine(const Group& g);
+    void noteBounds(const Group& g);
     void drawAxes(QPainter& p, const QRect& pr);
 };
 

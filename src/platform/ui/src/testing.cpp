@@ -2,6 +2,7 @@
 // override, and operator actions through Qt's event path.
 #include "ui/testing.h"
 
+#include "graph_widget.h"
 #include "registry.h"
 #include "widgets.h"
 
@@ -99,6 +100,28 @@ const std::vector<std::string>& Launches() { return ts().launches; }
 void SetMonitorSize(int width, int height) {
     ts().monW = width;
     ts().monH = height;
+}
+
+std::vector<PlotRecord> GraphPlots(int panel, int control) {
+    std::vector<PlotRecord> out;
+    int st = 0;
+    GraphWidget* g = graphOf(panel, control, &st);
+    if (!g) return out;
+    g->forEachPlot([&out](const GraphWidget::PlotView& v) {
+        PlotRecord rec;
+        rec.handle = v.handle;
+        rec.single = v.look.single;
+        rec.yAxis = v.look.yAxis;
+        rec.plotStyle = v.look.plotStyle;
+        rec.pointStyle = v.look.pointStyle;
+        rec.lineStyle = v.look.lineStyle;
+        rec.pointFrequency = v.look.pointFreq;
+        rec.color = static_cast<int>(v.look.color & 0xFFFFFFu);
+        rec.x.assign(v.xs, v.xs + v.n);
+        rec.y.assign(v.ys, v.ys + v.n);
+        out.push_back(std::move(rec));
+    });
+    return out;
 }
 
 QWidget* PanelWidget(int panel) {

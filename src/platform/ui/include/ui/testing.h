@@ -47,6 +47,18 @@ void SetMonitorSize(int width, int height);
 // environment (TQUI_RESOLUTION_ADJUST) again, or is 0.
 void ResetResolutionAdjustment();
 
+// One plot of a graph as the graph holds it.
+struct PlotRecord {
+    int handle = 0;
+    bool single = false;       // one point (PlotPoint); else an XY plot
+    int yAxis = 0;             // VAL_LEFT_YAXIS / VAL_RIGHT_YAXIS
+    int plotStyle = 0, pointStyle = 0, lineStyle = 0, pointFrequency = 1;
+    int color = 0;             // 0xRRGGBB
+    std::vector<double> x, y;  // the plotted values (one each for a point)
+};
+// Every plot of a graph control in handle order (empty when not a graph).
+std::vector<PlotRecord> GraphPlots(int panel, int control);
+
 // Widgets behind handles (nullptr when unknown).
 QWidget* PanelWidget(int panel);
 QWidget* CtrlWidget(int panel, int control);
