@@ -4,8 +4,16 @@
 // and the user-interface start check.
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "quanrel/cfgfile.h"
 #include "quanrel/sweepplan.h"
@@ -105,6 +113,54 @@ TEST_F(AppTest, WithoutConfigurationTheDefaultsStandAndTheFileIsWrittenAtExit) {
   const std::string text = readFile(cfgPath());
   EXPECT_THAT(text, HasSubstr("[Position]"));
   EXPECT_THAT(text, HasSubstr("Gen1 Start Freq = 100"));
+}
+
+TEST_F(AppTest, ANamedPipeAsTheConfigurationDoesNotHoldUpTheStart) {
+  ASSERT_EQ(::mkfifo(cfgPath().c_str(), 0644), 0);
+  // Should the start wait for a writer, one that comes and goes frees it.
+  std::atomic<bool> started{false};
+  std::thread watchdog([&] {
+    for (int k = 0; k < 100 && !started; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!started) {
+      const int w = ::open(cfgPath().c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+    }
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  start();
+  started = true;
+  const auto took = std::chrono::steady_clock::now() - t0;
+  watchdog.join();
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(g1.Typ, 21);  // the defaults
+  stop();
+  struct stat st {};
+  ASSERT_EQ(::lstat(cfgPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // never replaced
+}
+
+TEST_F(AppTest, ADanglingLinkAsTheConfigurationGetsItsFileOrAMessage) {
+  ASSERT_EQ(::mkdir((dir + "/settings").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("settings/mine.cfg", cfgPath().c_str()), 0);
+  start();
+  g1.FMin = 123;
+  stop();
+  EXPECT_THAT(readCfg(dir + "/settings/mine.cfg"), HasSubstr("Gen1 Start Freq = 123\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(cfgPath()));
+  EXPECT_TRUE(messageTexts().empty());
+  start();
+  EXPECT_EQ(g1.FMin, 123);  // read back through the link
+  stop();
+
+  // A link into a folder that does not exist: the settings are lost, and the
+  // operator is told so.
+  std::filesystem::remove(cfgPath());
+  ASSERT_EQ(::symlink("gone/mine.cfg", cfgPath().c_str()), 0);
+  start();
+  stop();
+  EXPECT_THAT(messageTexts(),
+              ::testing::ElementsAre("Save Cfg File / The settings cannot be written: " + cfgPath() +
+                                     " is a symbolic link to gone/mine.cfg, which cannot be created."));
 }
 
 TEST_F(AppTest, MissingDriverLibrariesGiveTheFallBackTypes) {

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <csignal>
+#include <future>
 
 #include "ini/atomic_file.h"
 #include "ini/ini.h"
@@ -104,6 +108,58 @@ TEST(AtomicFile, SymbolicLinkIsFollowed) {
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(testutil::slurp(target), "new");
+}
+
+TEST(AtomicFile, DanglingSymbolicLinkGetsItsTargetCreated) {
+  TmpDir d;
+  ASSERT_EQ(::mkdir(d.path("real").c_str(), 0755), 0);
+  // Absolute and relative link texts, and a link to a link.
+  const std::string absLink = d.path("abs.cfg"), relLink = d.path("rel.cfg"), chain = d.path("chain.cfg");
+  ASSERT_EQ(::symlink(d.path("real/a.cfg").c_str(), absLink.c_str()), 0);
+  ASSERT_EQ(::symlink("real/r.cfg", relLink.c_str()), 0);
+  ASSERT_EQ(::symlink("rel.cfg", chain.c_str()), 0);
+  ASSERT_EQ(tq::ReplaceFile(absLink, "one"), 0);
+  EXPECT_EQ(testutil::slurp(d.path("real/a.cfg")), "one");
+  ASSERT_EQ(tq::ReplaceFile(chain, "two"), 0);
+  EXPECT_EQ(testutil::slurp(d.path("real/r.cfg")), "two");
+  struct stat st {};
+  for (const std::string& l : {absLink, relLink, chain}) {
+    ASSERT_EQ(::lstat(l.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << l;
+  }
+  EXPECT_EQ(testutil::fileCount(d.path("real")), 2);
+}
+
+TEST(AtomicFile, LinkIntoAMissingFolderOrALoopIsRefused) {
+  TmpDir d;
+  const std::string link = d.path("l.cfg"), loop = d.path("loop.cfg");
+  ASSERT_EQ(::symlink(d.path("gone/x.cfg").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink("loop.cfg", loop.c_str()), 0);
+  EXPECT_EQ(tq::ReplaceFile(link, "x"), -1);
+  EXPECT_EQ(tq::ReplaceFile(loop, "x"), -1);
+  EXPECT_EQ(testutil::fileCount(d.dir()), 2);  // the two links only
+}
+
+TEST(AtomicFile, NamedPipeIsRefusedWithoutWaiting) {
+  TmpDir d;
+  const std::string fifo = d.path("pipe.cfg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  auto reading = std::async(std::launch::async, [&] {
+    std::string bytes;
+    return tq::ReadWholeFile(fifo, bytes, 1000);
+  });
+  const bool done = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!done) {  // a blocked reader is freed by a writer that comes and goes
+    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  }
+  const bool read = reading.get();
+  EXPECT_TRUE(done) << "reading a named pipe waited for a writer";
+  EXPECT_FALSE(read);
+  tq::ini::Ini ini;
+  EXPECT_EQ(ini.readFromFile("/dev/null"), -1);  // no regular file either
+  EXPECT_EQ(tq::OpenRegularFile(fifo), -1);
+  EXPECT_EQ(tq::ReplaceFile(fifo, "x"), -1);
 }
 
 TEST(IniFile, WriteToFileAndReadBack) {

@@ -162,3 +162,13 @@ TEST(IniRead, MissingItemsReportMissing) {
   EXPECT_EQ(d, 7);
   EXPECT_EQ(t, "keep");
 }
+
+TEST(IniRead, ByteOrderMarkBeforeTheFirstSectionIsSkipped) {
+  Ini ini = Ini::parse("\xEF\xBB\xBF[Position]\r\nx = 5\r\n");
+  EXPECT_TRUE(ini.sectionExists("Position"));
+  EXPECT_EQ(raw(ini, "Position", "x"), "5");
+  // Only at the very start: the same bytes before a later header spoil that line.
+  ini = Ini::parse("[A]\r\na = 1\r\n\xEF\xBB\xBF[B]\r\nb = 2\r\n");
+  EXPECT_FALSE(ini.sectionExists("B"));
+  EXPECT_EQ(raw(ini, "A", "b"), "2");
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -162,6 +163,15 @@ TEST_F(CfgFile, TextLongerThanItsFieldIsCut) {
   EXPECT_EQ(g1.Ipa.view(), "ab");
 }
 
+TEST_F(CfgFile, ByteOrderMarkKeepsTheFile) {
+  const std::string p = dir.path("bom.cfg");
+  testutil::spit(p, "\xEF\xBB\xBF[Position]\r\nx = 123\r\n\r\n[Sweep]\r\nCount = 44\r\n");
+  LoadCfgFile(p.c_str());
+  EXPECT_EQ(CfgLastResult(), CFG_OK);
+  EXPECT_EQ(sc.X, 123);
+  EXPECT_EQ(sw.Count, 44);
+}
+
 TEST_F(CfgFile, VxiPathBackslashesAndLineItems) {
   LoadCfgFile(dir.path("none").c_str());
   const std::string path = "C:\\Program Files\\IVI Foundation\\VISA\\WinNT\\Bin\\Some Very Long Folder Name\\And More";
@@ -291,6 +301,20 @@ TEST_F(CfgFile, SaveFailuresLeaveTheDiskAsItWas) {
   EXPECT_EQ(CfgLastResult(), CFG_NO_FILE);
   EXPECT_EQ(testutil::slurp(p), "old");
   EXPECT_EQ(testutil::fileCount(dir.dir()), 1);
+}
+
+TEST_F(CfgFile, DanglingLinkAsTheFileIsWrittenWhereItPoints) {
+  ASSERT_EQ(::mkdir(dir.path("keep").c_str(), 0755), 0);
+  const std::string link = dir.path("QUANREL.cfg");
+  ASSERT_EQ(::symlink("keep/quanrel.cfg", link.c_str()), 0);
+  LoadCfgFile(link.c_str());
+  sw.Count = 77;
+  SaveCfgFile(link.c_str());
+  EXPECT_EQ(CfgLastResult(), CFG_OK);
+  EXPECT_EQ(testutil::slurp(dir.path("keep/quanrel.cfg")), CfgText());
+  sw.Count = 1;
+  LoadCfgFile(link.c_str());
+  EXPECT_EQ(sw.Count, 77);
 }
 
 TEST_F(CfgFile, UnreadableFileGivesDefaults) {

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace tq {
@@ -28,6 +28,22 @@ std::string baseOf(const std::string& path) {
 
 std::atomic<unsigned> g_serial{0};
 
+// Follows a chain of symbolic links to the path it ends at, which need not
+// exist yet (a dangling link names the file to create). False for a loop or a
+// link that cannot be read.
+bool followLinks(std::string& path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return false;
+    to.resize(static_cast<std::size_t>(n));
+    path = to.front() == '/' ? to : dirOf(path) + "/" + to;
+  }
+  return false;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path, std::size_t bufferSize, bool durable)
@@ -39,15 +55,9 @@ int AtomicFile::open() {
   abandon();
   ok_ = false;
   if (path_.empty() || path_.back() == '/') return -1;
-  // A symbolic link is followed, so that the file it names is replaced and
-  // the link stays.
-  struct stat lst {};
-  if (::lstat(path_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char* real = ::realpath(path_.c_str(), nullptr);
-    if (!real) return -1;
-    path_ = real;
-    std::free(real);
-  }
+  // A symbolic link is followed, so that the file it names is replaced (or,
+  // when it does not exist yet, created) and the link stays.
+  if (!followLinks(path_)) return -1;
   struct stat st {};
   bool exists = false;
   if (::stat(path_.c_str(), &st) == 0) {
@@ -153,22 +163,30 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
   return f.commit();
 }
 
+int OpenRegularFile(const std::string& path) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) {
     ::close(fd);
     return false;
   }
   std::string data;
-  if (S_ISREG(st.st_mode)) {
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-      ::close(fd);
-      return false;
-    }
-    data.reserve(static_cast<std::size_t>(st.st_size));
-  }
+  data.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -70,6 +70,8 @@ void joinContinuations(Section& sec) {
 
 Ini Ini::parse(std::string_view bytes) {
   Ini ini;
+  // Editors may put a UTF-8 byte-order mark before the first section.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::size_t cur = 0;  // 1 + index of the current section, 0 before the first
   forEachLine(bytes, [&](std::string_view raw) {
     std::size_t b = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -152,6 +153,16 @@ void AppStop() {
   GetWndPos(sc);
   MakCfgFileName(WrkDir.view(), AppNam, CfgFileName);
   SaveCfgFile(CfgFileName.c_str());
+  // A symbolic link whose file cannot be created would lose every run's
+  // settings unseen; say so. Other unwritable files stay silent.
+  std::error_code ec;
+  const std::filesystem::path cfg(CfgFileName.str());
+  if (CfgLastResult() != CFG_OK && std::filesystem::is_symlink(cfg, ec)) {
+    const std::string target = std::filesystem::read_symlink(cfg, ec).string();
+    MessagePopup("Save Cfg File", ("The settings cannot be written: " + CfgFileName.str() +
+                                   " is a symbolic link to " + target + ", which cannot be created.")
+                                      .c_str());
+  }
   DelAllArr();
   tqDev_Close(g1);
   tqDev_Close(g2);

@@ -19,7 +19,8 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file. Refuses (-1) when the target exists and is not
+  // Creates the temporary file. A symbolic link is followed to the file it
+  // names, which is created when missing. Refuses (-1) when the target exists and is not
   // writable (a read-only file counts as not writable, also for root), when it
   // is not a regular file, or when the directory does not take a new file.
   int open();
@@ -44,11 +45,15 @@ class AtomicFile {
   bool durable_ = true;
 };
 
+// Opens a file for reading without waiting (a named pipe never blocks) and
+// only when it is a regular file: the descriptor, or -1.
+int OpenRegularFile(const std::string& path);
+
 // Whole-file convenience: 0 when the file now holds exactly bytes, -1 otherwise.
 int ReplaceFile(const std::string& path, std::string_view bytes);
 
-// Reads a whole file; false when it cannot be opened or read, or is larger
-// than maxBytes.
+// Reads a whole regular file; false when it cannot be opened or read, is not
+// a regular file, or is larger than maxBytes.
 bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes);
 
 }  // namespace tq

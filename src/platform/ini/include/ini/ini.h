@@ -6,7 +6,7 @@
 // an escaped text longer than 80 characters becomes the items "key Line0001",
 // "key Line0002", ... of 80 characters each.
 //
-// Read form: bytes; a line ends at CR, LF or NUL (CR LF and LF CR are one end);
+// Read form: bytes, after a leading UTF-8 byte-order mark; a line ends at CR, LF or NUL (CR LF and LF CR are one end);
 // only the first 255 characters of a line count; leading white space ignored;
 // ";" starts a comment line; "[name]" with only white space after the last "]"
 // opens a section; "key = value" with non-empty key and value is an item; the
