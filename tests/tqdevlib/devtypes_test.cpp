@@ -163,4 +163,24 @@ TEST(DevRecords, TextFieldsAreCutAtTheirLimits) {
   EXPECT_EQ(d.Rsc.size(), 100u);
 }
 
+TEST(DevRecords, CuttingNeverSplitsAUtf8Character) {
+  struct Case {
+    std::string in, kept;
+  };
+  const std::string h47(47, 'h'), h46(46, 'h');
+  const Case cases[] = {
+      {h47 + "h\xC3\xA9", h47 + "h"},                   // é would need bytes 49 and 50
+      {h47 + "\xC3\xA9x", h47 + "\xC3\xA9"},           // é fits as bytes 48 and 49
+      {h47 + "\xE2\x82\xAC", h47},                       // € (3 bytes) from byte 48
+      {h46 + "\xE2\x82\xACx", h46 + "\xE2\x82\xAC"},  // € fits exactly
+      {h46 + "\xF0\x9F\x98\x80", h46},                  // a 4-byte character from byte 47
+      {h47 + "\xB5\xB5\xB5\xB5", h47 + "\xB5\xB5"},   // no UTF-8: cut at the limit
+  };
+  for (const Case& c : cases) {
+    DevRec d;
+    d.Ipa = c.in;
+    EXPECT_EQ(d.Ipa.str(), c.kept) << c.in;
+  }
+}
+
 }  // namespace

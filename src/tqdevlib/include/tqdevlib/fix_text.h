@@ -1,5 +1,6 @@
 // A text field with a fixed limit, as the records keep them: assigning a longer
-// value cuts it to the limit; the buffer always holds a terminated text.
+// value cuts it to the limit, before a UTF-8 character that would not fit
+// whole; the buffer always holds a terminated text.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +25,7 @@ class FixText {
 
   void assign(std::string_view s) {
     len_ = std::min(s.size(), N);
+    if (len_ < s.size()) len_ -= utf8Drop(s, len_);
     std::memcpy(buf_, s.data(), len_);
     buf_[len_] = '\0';
   }
@@ -53,6 +55,18 @@ class FixText {
   friend bool operator==(const FixText& a, const FixText& b) { return a.view() == b.view(); }
 
  private:
+  // How many bytes before n (n < size) to drop so that a cut of s at n does
+  // not split a UTF-8 sequence; bytes that are no UTF-8 sequence are cut at n.
+  static std::size_t utf8Drop(std::string_view s, std::size_t n) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if ((byte(n) & 0xC0) != 0x80) return 0;  // s[n] starts a character
+    std::size_t k = n;
+    while (k > 0 && n - k < 3 && (byte(k) & 0xC0) == 0x80) --k;
+    const unsigned char lead = byte(k);
+    const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return lead >= 0xC0 && k + len > n ? n - k : 0;
+  }
+
   char buf_[N + 1] = {};
   std::size_t len_ = 0;
 };
