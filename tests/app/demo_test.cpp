@@ -103,7 +103,7 @@ TEST_F(AppTest, DemoDrawsTheBandPassFilter) {
   start();
   ASSERT_EQ(g1.Typ, 3);
   ASSERT_EQ(g2.Typ, 0);
-  ASSERT_EQ(an.Typ, 45);
+  ASSERT_EQ(an.Typ, 52);
   ASSERT_TRUE(click(R_START));
   EXPECT_THAT(messageTexts(), IsEmpty());
   ASSERT_EQ(NSmp, 201);
@@ -121,6 +121,22 @@ TEST_F(AppTest, DemoDrawsTheBandPassFilter) {
   DiscardBitmap(bitmap);
   EXPECT_TRUE(fs::exists(png));
   RecordProperty("screenshot", png);
+}
+
+TEST_F(AppTest, DemoInterfacesAreOnesTheirRingsOffer) {
+  fs::copy_file(demoCfg(), cfgPath());
+  apptest::setBench("demo");
+  start();
+  // Each role with an instrument shows its LAN interface in its ring, beside its address.
+  for (const auto& [ring, ift] : {std::pair{D_G1_IFT, g1.Ift}, std::pair{D_AN_IFT, an.Ift}}) {
+    EXPECT_EQ(ift, IFT_VXI11);
+    int index = -1;
+    EXPECT_EQ(GetIndexFromValue(hDev, ring, &index, ift), 0) << ring;
+    std::string label;
+    GetCtrlIndex(hDev, ring, &index);
+    GetLabelFromIndex(hDev, ring, index, &label);
+    EXPECT_EQ(label, "LAN (VXI-11)") << ring;
+  }
 }
 
 TEST_F(AppTest, WithoutADisplayTheProgramSaysWhatIsMissing) {

@@ -95,7 +95,7 @@ TEST(BenchDesc, DemoBench) {
   sim::Faults faults;
   sim::loadBench(sim::resolveBenchText("demo"), bench, faults);
   EXPECT_EQ(bench.typeAt("TCPIP::SIM-GEN1::INSTR"), 3);
-  EXPECT_EQ(bench.typeAt("TCPIP::SIM-ANA::INSTR"), 45);
+  EXPECT_EQ(bench.typeAt("TCPIP::SIM-ANA::INSTR"), 52);
   EXPECT_EQ(bench.dut().kind, sim::Dut::Kind::Bandpass);
   EXPECT_DOUBLE_EQ(bench.dut().f0Hz, 1000e6);
   EXPECT_DOUBLE_EQ(bench.dut().bwHz, 100e6);

@@ -5,7 +5,7 @@
 //   benchcheck [--bench <TQVISA_SIM value>] [--gen1 TYPE@RESOURCE] [--gen2 ...] [--ana ...]
 //
 // A role is given as the device type code and the LAN host of its VXI-11
-// resource, e.g. --ana 45@sim-ana; "0" leaves the role empty.
+// resource, e.g. --ana 52@sim-ana; "0" leaves the role empty.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   roles[0].dev.Typ = 3;
   roles[0].dev.Ift = IFT_VXI11;
   roles[0].dev.Ipa = "sim-gen1";
-  roles[2].dev.Typ = 45;
+  roles[2].dev.Typ = 52;
   roles[2].dev.Ift = IFT_VXI11;
   roles[2].dev.Ipa = "sim-ana";
 

@@ -206,7 +206,7 @@ BenchDesc parseBenchDesc(std::string_view text) {
 std::string_view demoBenchText() {
   return "# Demo bench: SCPI generator and SCPI analyzer over VXI-11, band-pass DUT.\n"
          "instrument TCPIP::sim-gen1::INSTR type=3 role=gen1\n"
-         "instrument TCPIP::sim-ana::INSTR type=45 role=analyzer\n"
+         "instrument TCPIP::sim-ana::INSTR type=52 role=analyzer\n"
          "dut bandpass f0=1000 bw=100 il=2 order=3\n";
 }
 

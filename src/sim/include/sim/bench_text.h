@@ -61,7 +61,7 @@ struct BenchDesc {
 BenchDesc parseBenchDesc(std::string_view text);
 
 // The named bench "demo": generator 1 (type 3, SCPI) over VXI-11 at host
-// "sim-gen1", analyzer (type 45, SCPI) over VXI-11 at host "sim-ana", a band-pass
+// "sim-gen1", analyzer (type 52, SCPI) over VXI-11 at host "sim-ana", a band-pass
 // device under test of 1000 MHz centre and 100 MHz bandwidth.
 std::string_view demoBenchText();
 
