@@ -49,7 +49,9 @@ TEST_P(ScpiAnalyzer, SetsUpAndReadsTheModel) {
   if (t != 58) seq.push_back("SYST:DISP:UPD OFF");
   if (t != 48 && t != 58) seq.push_back("ROSC:SOUR INT");
   for (const auto& c : seq) EXPECT_EQ(ask(a, c), "") << t << " " << c;
-  EXPECT_EQ(ask(a, "INST SAN;*OPC?"), "1");
+  // Only the types with other modes select the spectrum mode.
+  const bool hasModes = t == 31 || t == 34 || t == 38 || t == 40 || t == 45 || t == 54 || t == 58;
+  EXPECT_EQ(ask(a, "INST SAN;*OPC?"), "1") << t;  // refused or not, "*OPC?" answers
   EXPECT_EQ(ask(a, "FREQ:CENT 1030000000.0;*WAI"), "");
   EXPECT_EQ(ask(a, "INIT;*WAI"), "");
   EXPECT_NEAR(num(ask(a, "SWE:TIME?")), 0.02, 1e-12);
@@ -58,7 +60,8 @@ TEST_P(ScpiAnalyzer, SetsUpAndReadsTheModel) {
   EXPECT_NEAR(num(ask(a, "CALC:MARK:Y?")), expected(), 0.0005);
   EXPECT_NEAR(num(ask(a, "CALC:MARK:MAX;Y?")), expected(), 0.0005);
   const auto unknown = sim::unknownCommands(&a);
-  EXPECT_TRUE(unknown.empty()) << t << ": " << (unknown.empty() ? "" : unknown[0]);
+  const std::vector<std::string> refused = {"INST SAN"};
+  EXPECT_EQ(unknown, hasModes ? std::vector<std::string>() : refused) << t;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, ScpiAnalyzer,
@@ -95,7 +98,7 @@ TEST_F(AnalyzerTest, MistunedAnalyzerSeesTheFloor) {
 
 TEST_F(AnalyzerTest, TrackingGeneratorIsTheSourceInNetworkMode) {
   bench.setGen(Role::Gen1, {false, 0, 1e9});
-  auto& a = bench.add("TCPIP::ANA::INSTR", 52, Role::Analyzer);
+  auto& a = bench.add("TCPIP::ANA::INSTR", 31, Role::Analyzer);
   ask(a, "INST NET");
   EXPECT_EQ(ask(a, "SOUR:POW -20.000000dBm;*OPC?"), "1");
   EXPECT_EQ(ask(a, "SOUR:POW?"), "-20.00");

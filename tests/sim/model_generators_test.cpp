@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{9,
                     {{"LEV:ON", ""}, {"L -7.50;*OPC?", "1"}, {"L?", "L -7.50"}, {"RF 300000000.0", ""}, {"RF?", "RF 300000000.0"}},
                     true, -7.5, 3e8},
-        DialectCase{26, {{"L:ON", ""}, {"L:OFF", ""}, {"L 0.00;*OPC?", "1"}, {"ZV", "TQSIM,KG26,GPIB0::5::INSTR,1.00"}},
+        DialectCase{26, {{"L:ON", ""}, {"L:OFF", ""}, {"L 0.00;*OPC?", "1"}, {"*IDN?", "TQSIM,KG26,GPIB0::5::INSTR,1.00"}},
                     false, 0, 1e9},
         DialectCase{14, {{"IQ:ON", ""}, {"L:ON", ""}}, true, -30, 1e9},
         DialectCase{1,

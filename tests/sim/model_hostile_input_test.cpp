@@ -39,7 +39,8 @@ TEST_P(HostileInput, LeavesTheModelWorking) {
   EXPECT_TRUE(std::isfinite(st.levelDbm)) << type;
   EXPECT_TRUE(std::isfinite(st.freqHz)) << type;
   EXPECT_TRUE(std::isfinite(bench.powerAt(1e9))) << type;
-  inst.receive("*IDN?\n");
+  // The legacy power meters identify on "ZV" only.
+  inst.receive(type >= 67 && type <= 69 ? "ZV\n" : "*IDN?\n");
   std::string r;
   ASSERT_TRUE(inst.nextReply(r)) << type;
   EXPECT_NE(r.find("TQSIM,"), std::string::npos) << type;

@@ -156,7 +156,22 @@ void ModelBase::command(std::string_view cmd) {
 
 bool ModelBase::common(const Unit& u, std::vector<std::string>& out) {
   const std::string& h = u.head;
-  if (h == "*IDN?" || h == "ZV") {
+  // The legacy power meters know no IEEE 488.2 commands: they identify on "ZV" and
+  // take "W3" (KM68) or "W4" (KM67, KM69); "TER E" belongs to the compact receivers.
+  const bool legacyMeter = type_ >= 67 && type_ <= 69;
+  if (legacyMeter && (h == "ZV" || h == (type_ == 68 ? "W3" : "W4"))) {
+    if (h == "ZV") out.push_back(identity());
+    return true;
+  }
+  if (h == "TER") return (type_ == 30 || type_ == 35) && u.args == "E";
+  if (legacyMeter || h == "ZV" || h == "W3" || h == "W4") {
+    if (h == "&GTL" || h == "GTL") {
+      goToLocal();
+      return true;
+    }
+    return false;
+  }
+  if (h == "*IDN?") {
     out.push_back(identity());
   } else if (h == "*RST") {
     onReset();
@@ -170,8 +185,6 @@ bool ModelBase::common(const Unit& u, std::vector<std::string>& out) {
     out.push_back(std::to_string(statusByte()));
   } else if (h == "&GTL" || h == "GTL") {
     goToLocal();
-  } else if (h == "TER" || h == "W3" || h == "W4") {
-    // terminator and talk-mode selections of the older dialects: taken, no answer
   } else if (h == "SYST:ERR?") {
     out.push_back(lastError_ ? "-113,\"Undefined header\"" : "0,\"No error\"");
     lastError_ = 0;

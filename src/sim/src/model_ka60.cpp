@@ -52,7 +52,7 @@ class Ka60 : public AnaModel {
       if (a != "DBM" && a != "DBUV") return false;
       dbuv_ = a == "DBUV";
     } else if (h == "INST") {
-      return a == "NET" || a == "SAN";
+      return a == "NET";
     } else if (h == "OPR8") {
     } else if (h == "MLN") {
       return a == "ON" || a == "OFF";

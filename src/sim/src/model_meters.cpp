@@ -32,7 +32,7 @@ class Km63 : public MeterBase {
     if (h == "SENS:AVER:COUN:AUTO" || h == "SENS:RANG:AUTO" || h == "INIT:CONT") return a == "ON" || a == "OFF";
     if (h == "FREQ") return parseNumber(a, corrHz_);
     if (h == "TRIG:IMM") return true;
-    if (h == "READ1?" || h == "READ?" || h == "FETC?") {
+    if (h == "READ1?") {
       out.push_back(level());
       return true;
     }
@@ -110,10 +110,12 @@ class LegacyMeter : public MeterBase {
     if (raw == (km68 ? "C1, N1, Q3, U1, KF1, X3" : "C1, W8, N1, Q3, U1, KF1, X3")) return true;
     if (u.head == "DF") {
       std::string a = u.args;
+      const auto comma = a.rfind(',');
       if (km68) {
-        const auto comma = a.rfind(',');
         if (comma == std::string::npos || a.substr(comma + 1).find("ZM") == std::string::npos) return false;
         a = a.substr(0, comma);
+      } else if (comma != std::string::npos) {
+        return false;
       }
       if (!parseNumber(a, corrHz_)) return false;
       out.push_back(level());

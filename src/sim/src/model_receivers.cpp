@@ -20,7 +20,7 @@ class CompactRcv : public AnaModel {
     const std::string& h = u.head;
     const std::string& a = u.args;
     double v = 0;
-    if (h == "INST") return a == "NET" || a == "SAN";
+    if (h == "INST") return a == "NET";
     if (h == "DET") return a == "RMS";
     if (h == "UNIT:POW") {
       if (a != "DBM" && a != "DBUV") return false;

@@ -16,6 +16,9 @@ class ScpiAna : public AnaModel {
  protected:
   bool hasTgLevel() const { return isIn(type_, {31, 38, 44, 50, 51, 52, 53, 56}); }
   bool hasTg() const { return hasTgLevel() || type_ == 46; }
+  // The adjacent-channel set-up (detector function, power selection) and result query.
+  bool hasAcpSetup() const { return isIn(type_, {44, 47, 49, 50, 51, 52, 53, 55, 56, 57}); }
+  bool hasAcpResult() const { return type_ >= 46 || isIn(type_, {34, 38, 40, 44}); }
 
   void publishTg() {
     if (role_ == Role::Analyzer) bench_.setTracking(hasTg() && mode_ != "SAN", tgDbm_);
@@ -26,20 +29,24 @@ class ScpiAna : public AnaModel {
     const std::string& a = u.args;
     double v = 0;
     if (h == "INST") {
-      if (a == "SAN" || (a == "NAN" && type_ == 46) || (a == "NET" && type_ != 46)) {
+      // The spectrum mode is selected on the types that have others (31, 34, 38, 40,
+      // 45, 54, 58); the tracking generator's mode is "NAN" on 46, "NET" elsewhere.
+      if ((a == "SAN" && isIn(type_, {31, 34, 38, 40, 45, 54, 58})) || (a == "NAN" && type_ == 46) ||
+          (a == "NET" && type_ != 46)) {
         mode_ = a;
         publishTg();
         return true;
       }
       return false;
     }
-    if (h == "DET" || h == "SENS:DET1:FUNC") return a == "RMS" || a == "SAMP" || a == "POS" || a == "AVER";
+    if (h == "DET") return a == "RMS" || (a == "SAMP" && isIn(type_, {40, 44, 50}));
+    if (h == "SENS:DET1:FUNC") return a == "RMS" && hasAcpSetup();
     if (h == "UNIT:POW") {
       if (a != "DBM" && a != "DBUV") return false;
       dbuv_ = a == "DBUV";
       return true;
     }
-    if ((h == "DISP:WIND1:TRAC:Y:RLEV" && type_ != 58) || h == "DISP:TRAC:Y:RLEV") return parseNumber(a, refDbm_);
+    if (h == (type_ == 58 ? "DISP:TRAC:Y:RLEV" : "DISP:WIND1:TRAC:Y:RLEV")) return parseNumber(a, refDbm_);
     if (h == "FREQ:SPAN") return parseNumber(a, spanHz_) && spanHz_ >= 0;
     if (h == "FREQ:CENT") {
       if (!parseNumber(a, v)) return false;
@@ -115,11 +122,11 @@ class ScpiAna : public AnaModel {
       acpRel_ = a == "REL";
       return true;
     }
-    if (h == "CALC1:MARK1:FUNC:POW:SEL" || h == "CALC:MARK:FUNC:POW:SEL") return a == "ACP";
-    if (h == "SENS1:POW:ACH:ACP" || h == "POW:ACH:ACP") return parseNumber(a, v);
-    if (h == "CALC1:MARK1:FUNC:POW:RES:PHZ") return a == "ON" || a == "OFF";
-    if (h == "CALC1:MARK1:FUNC:POW:RES?" || h == "CALC:MARK:FUNC:POW:RES?") {
-      if (a != "ACP") return false;
+    if (h == "CALC1:MARK1:FUNC:POW:SEL") return a == "ACP" && hasAcpSetup();
+    if (h == "SENS1:POW:ACH:ACP") return parseNumber(a, v) && hasAcpSetup();
+    if (h == "CALC1:MARK1:FUNC:POW:RES:PHZ") return (a == "ON" || a == "OFF") && hasAcpSetup();
+    if (h == "CALC1:MARK1:FUNC:POW:RES?") {
+      if (a != "ACP" || !hasAcpResult()) return false;
       const double ch = bench_.powerAt(tunedHz_, acpBwHz_);
       double lo = bench_.powerAt(tunedHz_ - acpSpacingHz_, acpBwHz_);
       double up = bench_.powerAt(tunedHz_ + acpSpacingHz_, acpBwHz_);

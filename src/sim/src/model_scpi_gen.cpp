@@ -64,9 +64,10 @@ class ScpiGen : public GenModel {
     const std::string& h = u.head;
     bool on = false;
     double v = 0;
-    // RF output
-    if (path_ == 1 ? (h == "OUTP" || h == "OUTP1" || h == "OUTP:STAT" || h == "OUTP1:STAT")
-                   : (h == "OUTP2" || h == "OUTP2:STAT")) {
+    // RF output: ":OUTP" (3-6, 8, 15, 16, 21, 24), "OUTP1" (7, 17-20, 23, 27), ":OUTP2"
+    // (second path); each type knows only its own header.
+    const char* outp = path_ == 2 ? "OUTP2" : isIn(type_, {7, 17, 18, 19, 20, 23, 27}) ? "OUTP1" : "OUTP";
+    if (h == outp || h == std::string(outp) + ":STAT") {
       if (!onOff(u.args, on)) return false;
       setOn(on);
       return true;

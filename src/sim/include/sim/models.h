@@ -6,9 +6,14 @@
 //   SCPI generators, KT1, KT2, KG28:  level -130 .. +20 dBm, frequency 9 kHz .. 6 GHz
 //   second-path generators:           level -130 .. +18 dBm, frequency 100 kHz .. 6 GHz
 //   legacy generators:                level -140 .. +13 dBm, frequency 100 kHz .. 2.08 GHz
-// Session level, every model: *IDN? and "ZV" answer "TQSIM,<type name>,<address>,1.00";
-// *RST (power-on settings), *CLS (status byte 0), *OPC? ("1"), *OPC, *WAI, *STB?,
-// "&GTL"/"GTL" (local), "TER E", "W3", "W4" (taken, nothing answered), SYST:ERR?.
+// Each model takes only its own type's dialect, as the instrument would: a command of
+// another type's dialect (":OUTP" on a type that knows "OUTP1", "INST SAN" on a type
+// without other modes, "DISP:WIND1:..." on KA58) is unknown like any other.
+// Session level: *IDN? answers "TQSIM,<type name>,<address>,1.00"; *RST (power-on
+// settings), *CLS (status byte 0), *OPC? ("1"), *OPC, *WAI, *STB?, SYST:ERR?, and
+// "&GTL"/"GTL" (local) on every model but the legacy power meters KM67, KM68, KM69,
+// which know none of the '*' commands: they identify on "ZV" (same answer) and take
+// "W4" (KM67, KM69) or "W3" (KM68); "TER E" belongs to the compact receivers.
 // A command line splits into units at ';' outside quotes; a unit unknown as written is
 // tried under the SCPI header path of the unit before it ("CALC:MARK:MAX;Y?").
 // Queries of one line answer in one reply joined by ';'. A new command line drops an
