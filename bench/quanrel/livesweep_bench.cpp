@@ -12,6 +12,7 @@
 // that the memory figure counts the program, not the stand-in instruments.
 //
 //   bench_livesweep [--points N] [--runs K] [--startups K]
+// LIVESWEEP_DUMP=file writes every pass of the run loop (microseconds) there.
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -30,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,13 @@ double meanUs(const std::vector<double>& d, std::size_t from, std::size_t to) {
   return s / static_cast<double>(to - from) * 1e6;
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
 // Child: start-up only. Prints nothing but the moment the panel was shown.
 int childStartup(int fd) {
   const std::string dir = std::getenv("LIVESWEEP_DIR");
@@ -170,7 +180,7 @@ int childStartup(int fd) {
   return 0;
 }
 
-// Child: one sweep of n points. Prints "point1 point10k point100k cpu bytes total".
+// Child: one sweep of n points. Prints its figures, one "name value" a line.
 int childSweep(int n) {
   const char* given = std::getenv("LIVESWEEP_DIR");
   const std::string dir = given != nullptr ? std::string(given) : makeWorkDir(n);
@@ -192,22 +202,30 @@ int childSweep(int n) {
   std::vector<double> d;
   for (std::size_t i = 1; i < got; ++i)
     d.push_back(std::chrono::duration<double>(gPointAt[i] - gPointAt[i - 1]).count());
-  if (std::getenv("LIVESWEEP_DUMP")) {
-    FILE* f = std::fopen(std::getenv("LIVESWEEP_DUMP"), "w");
-    for (double v : d) std::fprintf(f, "%.3f\n", v * 1e6);
-    std::fclose(f);
+  if (const char* dump = std::getenv("LIVESWEEP_DUMP")) {  // every pass, in microseconds
+    if (FILE* f = std::fopen(dump, "w")) {
+      for (double v : d) std::fprintf(f, "%.3f\n", v * 1e6);
+      std::fclose(f);
+    }
   }
-  const std::size_t w = 1000;
-  auto at = [&](std::size_t point) {  // mean over the w passes that end at or before point
-    const std::size_t hi = std::min(point, d.size());
-    return meanUs(d, hi > w ? hi - w : 0, hi);
+  // Mean and median of 1,000 passes (d[k] ends at point k + 2): those right
+  // after the first (which also repaints the window after the set-up, printed
+  // on its own), and those that end at points 10,000 and 100,000.
+  struct Window {
+    const char* name;
+    std::size_t lo, hi;
   };
-  double total = 0;
-  GetCtrlVal(hRun, R_TIME, &total);
-  std::printf("%zu %.3f %.3f %.3f %.3f %.3f %.6f\n", got, at(w), at(10000), at(100000),
-              cpu / std::max<std::size_t>(got, 1) * 1e6,
-              static_cast<double>(rss1 - rss0) / static_cast<double>(std::max<std::size_t>(got, 1)),
-              wall);
+  const Window windows[] = {{"1", 1, 1001}, {"10000", 8999, 9999}, {"100000", 98999, 99999}};
+  for (const Window& wd : windows) {
+    if (d.size() < wd.hi) continue;
+    std::vector<double> part(d.begin() + static_cast<long>(wd.lo), d.begin() + static_cast<long>(wd.hi));
+    std::printf("mean%s %.3f\nmedian%s %.3f\n", wd.name, meanUs(part, 0, part.size()), wd.name,
+                median(part) * 1e6);
+  }
+  const double pts = static_cast<double>(std::max<std::size_t>(got, 1));
+  std::printf("points %zu\nfirst %.3f\ncpu %.3f\nbytes %.3f\nwall %.3f\nseconds %.3f\n", got,
+              d.empty() ? 0.0 : d[0] * 1e6, cpu / pts * 1e6,
+              static_cast<double>(rss1 - rss0) / pts, wall / pts * 1e6, wall);
   std::fflush(stdout);
   AppStop();
   return 0;
@@ -286,12 +304,6 @@ std::string runChild(const std::string& role, const std::string& arg, const std:
   return text;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
 
 }  // namespace
 
@@ -331,22 +343,20 @@ int main(int argc, char** argv) {
     if (s > 0) shown.push_back(s);
   }
   const std::string sweepDir = makeWorkDir(points);
-  std::vector<double> c1, c10k, c100k, cpu, bytes, wall;
+  std::map<std::string, std::vector<double>> fig;
   for (int i = 0; i < runs; ++i) {
     const std::string text = runChild("sweep", std::to_string(points), sweepDir, nullptr);
-    std::size_t got = 0;
-    double a, b, c, d, e, f;
-    if (std::sscanf(text.c_str(), "%zu %lf %lf %lf %lf %lf %lf", &got, &a, &b, &c, &d, &e, &f) != 7) {
+    std::istringstream in(text);
+    std::string name;
+    double v = 0;
+    while (in >> name >> v) fig[name].push_back(v);
+    if (fig["seconds"].size() != static_cast<std::size_t>(i + 1)) {
       std::fprintf(stderr, "sweep run %d gave no figures\n", i + 1);
+      fig["seconds"].resize(static_cast<std::size_t>(i + 1));
       continue;
     }
-    std::printf("  run %d: %zu points in %.2f s\n", i + 1, got, f);
-    c1.push_back(a);
-    c10k.push_back(b);
-    c100k.push_back(c);
-    cpu.push_back(d);
-    bytes.push_back(e);
-    wall.push_back(f / static_cast<double>(std::max<std::size_t>(got, 1)) * 1e6);
+    std::printf("  run %d: %.0f points in %.2f s\n", i + 1, fig["points"].back(),
+                fig["seconds"].back());
   }
   kill(gXvfb, SIGTERM);
   waitpid(gXvfb, nullptr, 0);
@@ -356,13 +366,16 @@ int main(int argc, char** argv) {
 
   std::printf("start-up to the run panel shown:        %8.1f ms (median of %zu)\n",
               median(shown) * 1e3, shown.size());
-  std::printf("cost per live point at point 1:         %8.2f us (points 1 to 1,000)\n", median(c1));
-  std::printf("cost per live point at point 10,000:    %8.2f us (points 9,001 to 10,000)\n",
-              median(c10k));
-  std::printf("cost per live point at point 100,000:   %8.2f us (points 99,001 to 100,000)\n",
-              median(c100k));
-  std::printf("whole sweep per point (wall):           %8.2f us\n", median(wall));
-  std::printf("whole sweep per point (CPU, program):   %8.2f us\n", median(cpu));
-  std::printf("memory per measured point:              %8.1f bytes\n", median(bytes));
+  auto m = [&](const char* name) { return median(fig[name]); };
+  std::printf("cost per live point, mean (median) of 1,000 passes of the run loop:\n");
+  for (const std::string at : {"1", "10000", "100000"}) {
+    if (fig["mean" + at].empty()) continue;
+    std::printf("  at point %-7s                        %8.2f us (%.2f us)\n", at.c_str(),
+                median(fig["mean" + at]), median(fig["median" + at]));
+  }
+  std::printf("first pass (window repainted after the set-up): %8.2f us\n", m("first"));
+  std::printf("whole sweep per point (wall):           %8.2f us\n", m("wall"));
+  std::printf("whole sweep per point (CPU, program):   %8.2f us\n", m("cpu"));
+  std::printf("memory per measured point:              %8.1f bytes\n", m("bytes"));
   return 0;
 }
