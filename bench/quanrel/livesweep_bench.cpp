@@ -170,12 +170,15 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-// Child: start-up only. Prints nothing but the moment the panel was shown.
+// Child: start-up only. Tells fd the moment the panel is shown, then prints
+// the CPU time it took (all threads, loading the libraries included).
 int childStartup(int fd) {
   const std::string dir = std::getenv("LIVESWEEP_DIR");
   if (!startProgram(dir)) return 1;
   const char ok = 'x';
   if (write(fd, &ok, 1) != 1) return 1;
+  std::printf("cpu %.6f\n", cpuSeconds());
+  std::fflush(stdout);
   AppStop();
   return 0;
 }
@@ -336,10 +339,12 @@ int main(int argc, char** argv) {
               display.c_str(), points);
 
   const std::string startDir = makeWorkDir(0);
-  std::vector<double> shown;
+  std::vector<double> shown, shownCpu;
   for (int i = 0; i < startups; ++i) {
     double s = 0;
-    runChild("startup", "0", startDir, &s);
+    const std::string text = runChild("startup", "0", startDir, &s);
+    double cpu = 0;
+    if (std::sscanf(text.c_str(), "cpu %lf", &cpu) == 1) shownCpu.push_back(cpu);
     if (s > 0) shown.push_back(s);
   }
   const std::string sweepDir = makeWorkDir(points);
@@ -364,8 +369,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(startDir, ec);
   std::filesystem::remove_all(sweepDir, ec);
 
-  std::printf("start-up to the run panel shown:        %8.1f ms (median of %zu)\n",
-              median(shown) * 1e3, shown.size());
+  std::printf("start-up to the run panel shown:        %8.1f ms (median of %zu; CPU %.1f ms)\n",
+              median(shown) * 1e3, shown.size(), median(shownCpu) * 1e3);
   auto m = [&](const char* name) { return median(fig[name]); };
   std::printf("cost per live point, mean (median) of 1,000 passes of the run loop:\n");
   for (const std::string at : {"1", "10000", "100000"}) {
