@@ -300,6 +300,7 @@ void idle(std::chrono::milliseconds d) {
         ProcessSystemEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    ProcessSystemEvents();   // once more after the time, however late the last pass ran
 }
 }  // namespace
 
