@@ -6,12 +6,14 @@
 #include <rpc/pmap_clnt.h>
 #include <rpc/pmap_prot.h>
 #include <rpc/rpc.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@
 
 namespace {
 
-constexpr const char* kBench = "instrument TCPIP::127.0.0.1::INSTR type=45 role=analyzer\n";
+constexpr const char* kBench =
+    "instrument TCPIP::127.0.0.1::INSTR type=45 role=analyzer\n"
+    "instrument TCPIP::127.0.0.1::0::SOCKET type=45\n";
 
 sockaddr_in loopback(int port) {
   sockaddr_in a{};
@@ -189,6 +193,46 @@ TEST(SimServerResources, EndlessReplyKeepsTheLogShort) {
   }
   EXPECT_TRUE(counted) << count;
   EXPECT_LT(bytes, 8192u);  // every reply byte logged would be at least `total`
+}
+
+// The same over a raw socket: the server sends as fast as the client reads.
+TEST(SimServerResources, EndlessReplyOnASocketKeepsTheLogShort) {
+  sim::ServerProcess srv(kBench);
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  const std::string key = "TCPIP::127.0.0.1::0::SOCKET";
+  ASSERT_TRUE(srv.control("fault " + key + " kind=endless"));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a = loopback(srv.socketPort(key));
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::send(fd, "*IDN?\n", 6, MSG_NOSIGNAL), 6);
+  std::vector<char> buf(65536);
+  std::size_t total = 0;
+  while (total < (4u << 20)) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 5000), 0);
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    ASSERT_GT(n, 0);
+    total += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  // The server logs the count when it finds the connection gone.
+  bool counted = false, gone = false;
+  std::size_t bytes = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!gone && std::chrono::steady_clock::now() < until) {
+    counted = false;
+    bytes = 0;
+    for (const auto& l : srv.log()) {
+      bytes += l.size() + 1;
+      if (l.rfind(key + " R+ ", 0) == 0) counted = true;
+      if (l == key + " DISCONNECT") gone = true;
+    }
+    if (!gone) ::usleep(50000);
+  }
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(counted);
+  EXPECT_LT(bytes, 8192u);  // every reply byte logged would be more than 4 MB
 }
 
 }  // namespace
