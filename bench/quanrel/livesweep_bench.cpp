@@ -231,6 +231,10 @@ int childSweep(int n) {
               static_cast<double>(rss1 - rss0) / pts, wall / pts * 1e6, wall);
   std::fflush(stdout);
   AppStop();
+  if (given == nullptr) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
   return 0;
 }
 
@@ -331,9 +335,13 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   unsetenv("WAYLAND_DISPLAY");
   setenv("TQVISA_SIM", "demo", 1);
+  std::string runtimeDir;
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
     char rt[] = "/tmp/quanrel-livesweep-rt-XXXXXX";
-    if (mkdtemp(rt) != nullptr) setenv("XDG_RUNTIME_DIR", rt, 1);
+    if (mkdtemp(rt) != nullptr) {
+      runtimeDir = rt;
+      setenv("XDG_RUNTIME_DIR", rt, 1);
+    }
   }
   std::printf("Live sweep on Xvfb %s (xcb), in-process simulator, zero dwell, %d points\n",
               display.c_str(), points);
@@ -368,6 +376,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::remove_all(startDir, ec);
   std::filesystem::remove_all(sweepDir, ec);
+  if (!runtimeDir.empty()) std::filesystem::remove_all(runtimeDir, ec);
 
   std::printf("start-up to the run panel shown:        %8.1f ms (median of %zu; CPU %.1f ms)\n",
               median(shown) * 1e3, shown.size(), median(shownCpu) * 1e3);
