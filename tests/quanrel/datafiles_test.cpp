@@ -5,8 +5,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "alloc_meter.h"
 #include "core_reset.h"
 #include "quanrel/datafiles.h"
 #include "stdio_reference.h"
@@ -286,11 +293,10 @@ TEST_F(DataFiles, ReaderRefusesBadHeadersAndCounts) {
   for (const std::string& text :
        {std::string(""), std::string("Repetition  Count: x\n"),
         std::string("Repetition  Count: 1\nLevel Sweep Count: 1\n"),
-        std::string("R C: -1\nL S C: 1\nM C: 1\n1\n"), std::string("R C: 1\nL S C: -7\nM C: 1\n1\n"),
-        std::string("R C: 1\nL S C: 1\nM C: -1\n"),
-        std::string("R C: 1\nL S C: 1\nM C: 1000\n1 2\n"),
         std::string("R C: 2147483647\nL S C: 2147483647\nM C: 2147483647\n1 2\n"),
-        std::string("R C: 99999999999\nL S C: 1\nM C: 1\n1 2\n")}) {
+        std::string("R C: 99999999999\nL S C: 1\nM C: 1\n1 2\n"),
+        // 67108864 traces of one empty level step: 5 GiB of records from 70 bytes.
+        std::string("Repetition  Count: 67108864\nLevel Sweep Count: 1\nMeasurement Count: 0\n")}) {
     testutil::spit(p, text);
     EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1) << text;
     // Nothing has changed.
@@ -341,4 +347,148 @@ TEST_F(DataFiles, TextFormattersGiveTheFileBytes) {
   ASSERT_EQ(ParseDatText(dat, d), 0);
   EXPECT_TRUE(d.complete);
   EXPECT_EQ(d.store.at(2, 1)->Val, r.at(2, 1)->Val);
+}
+
+TEST_F(DataFiles, ReaderTakesNegativeCountsAsTheyCome) {
+  // A level sweep from -10 to -90 dBm in steps of +10 plans -7 level steps:
+  // the file saved then has the header and the frequencies only.
+  NTrc = 1;
+  NLvl = -7;
+  NSmp = 3;
+  AnFrq = {100, 200, 300};
+  ASSERT_EQ(MakAllArr(), 0);
+  const std::string p = dir.path("down.dat");
+  ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+  ASSERT_EQ(testutil::slurp(p),
+            "Repetition  Count: 1\nLevel Sweep Count: -7\nMeasurement Count: 3\n"
+            "100.000000\n200.000000\n300.000000\n");
+  testutil::resetCore();
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(NLvl, -7);
+  EXPECT_EQ(NSmp, 3);
+  EXPECT_EQ(AnFrq, (std::vector<double>{100, 200, 300}));
+  EXPECT_EQ(r.nLvl(0), 0);
+  // Negative trace or point counts: the loops over them run no time.
+  testutil::spit(p, "R C: -1\nL S C: 1\nM C: 2\n100\n200\n");
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(NTrc, 0);
+  EXPECT_EQ(AnFrq, (std::vector<double>{100, 200}));
+  testutil::spit(p, "R C: 1\nL S C: 1\nM C: -1\n");
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(NSmp, 0);
+  EXPECT_TRUE(AnFrq.empty());
+}
+
+TEST_F(DataFiles, ShortFilesLoadWithZerosFromTheFirstMissingValue) {
+  const std::string p = dir.path("short.dat");
+  testutil::spit(p, "R C: 1\nL S C: 1\nM C: 1000\n1 2\n");
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 1);
+  ASSERT_EQ(NSmp, 1000);
+  EXPECT_EQ(AnFrq[0], 1);
+  EXPECT_EQ(AnFrq[1], 0);
+  EXPECT_EQ(r.at(0, 0)->Val[0], 2);
+  EXPECT_EQ(r.at(0, 0)->Val[999], 0);
+  // The header alone: a store of zeros of the size it names.
+  testutil::spit(p, "Repetition  Count: 20\nLevel Sweep Count: 30\nMeasurement Count: 4000\n");
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 1);
+  EXPECT_EQ(NTrc, 20);
+  EXPECT_EQ(r.values(), 20u * 30u * 4000u);
+  EXPECT_EQ(AnFrq, std::vector<double>(4000, 0.0));
+  EXPECT_EQ(Nrm.size(), 4000u);
+}
+
+TEST_F(DataFiles, ReaderRefusesWhatTheStoreCannotHoldBeforeBuildingIt) {
+  const std::string p = dir.path("huge.dat");
+  testutil::spit(p, "Repetition  Count: 67108864\nLevel Sweep Count: 1\nMeasurement Count: 0\n");
+  int st = 0;
+  std::size_t asked = 0;
+  {
+    testutil::AllocMeter meter(std::size_t(64) << 20);
+    st = LoadDatFileFrom(p.c_str());
+    asked = meter.requested();
+  }
+  EXPECT_EQ(st, -1);
+  EXPECT_LT(asked, std::size_t(1) << 20);
+}
+
+TEST_F(DataFiles, ReaderReadsTheFileInPieces) {
+  // 2000 points of one reading, each value followed by 2000 blanks: a file
+  // of 8 MB for a store of a few kB.
+  std::string text = "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 2000\n";
+  const std::string gap(2000, ' ');
+  for (int i = 0; i < 2000; ++i) text += std::to_string(i) + gap + std::to_string(-i) + gap + "\n";
+  const std::string p = dir.path("wide.dat");
+  testutil::spit(p, text);
+  int st = -1;
+  std::size_t asked = 0;
+  {
+    testutil::AllocMeter meter;
+    st = LoadDatFileFrom(p.c_str());
+    asked = meter.requested();
+  }
+  ASSERT_EQ(st, 0);
+  EXPECT_LT(asked, std::size_t(1) << 20) << "of a file of " << text.size() << " bytes";
+  EXPECT_EQ(AnFrq[1999], 1999);
+  EXPECT_EQ(r.at(0, 0)->Val[1999], -1999);
+  // A value that spans the pieces in which the file is read is one value.
+  std::string split = "R C: 1\nL S C: 1\nM C: 2\n" + std::string(65530, ' ') + "12345.678 -1.5e+02 7 8";
+  testutil::spit(p, split);
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
+  EXPECT_EQ(AnFrq, (std::vector<double>{12345.678, 7}));
+  EXPECT_EQ(r.at(0, 0)->Val, (std::vector<double>{-150, 8}));
+}
+
+TEST_F(DataFiles, EveryFailedAllocationRefusesTheFileAndKeepsTheStore) {
+  make(1, 1, {7}, [](int, int, int) { return -7.0; });
+  const std::string p = dir.path("ok.dat");
+  testutil::spit(p, "Repetition  Count: 2\nLevel Sweep Count: 2\nMeasurement Count: 2\n1 2 3 4 5\n6 7 8 9 10\n");
+  bool loaded = false;
+  for (long k = 0; k < 1000 && !loaded; ++k) {
+    int st = 0;
+    bool refused = false, threw = false;
+    {
+      testutil::AllocMeter meter(SIZE_MAX, k);
+      try {
+        st = LoadDatFileFrom(p.c_str());
+      } catch (...) {
+        threw = true;
+      }
+      refused = meter.refused();
+    }
+    EXPECT_FALSE(threw) << "allocation " << k;
+    if (!refused) {
+      EXPECT_EQ(st, 0);
+      loaded = true;
+      break;
+    }
+    EXPECT_EQ(st, -1) << "allocation " << k;
+    EXPECT_EQ(NTrc, 1);
+    EXPECT_EQ(AnFrq, std::vector<double>{7});
+    EXPECT_EQ(r.at(0, 0)->Val[0], -7);
+  }
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(r.at(1, 1)->Val, (std::vector<double>{5, 10}));
+}
+
+TEST_F(DataFiles, NamedPipeOrDeviceIsRefusedWithoutWaiting) {
+  const std::string fifo = dir.path("pipe.dat");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // Opening for reading with no writer would wait for ever; a writer that
+  // comes and goes after a while frees such a wait.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int k = 0; k < 100 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  const int st = LoadDatFileFrom(fifo.c_str());
+  const auto took = std::chrono::steady_clock::now() - t0;
+  done = true;
+  writer.join();
+  EXPECT_EQ(st, -1);
+  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_EQ(LoadDatFileFrom("/dev/zero"), -1);
 }

@@ -2,6 +2,11 @@
 // failed allocations.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
+
+#include "alloc_meter.h"
 #include "core_reset.h"
 #include "quanrel/tracestore.h"
 
@@ -122,12 +127,13 @@ TEST_F(Store, FailedMakKeepsThePreviousStore) {
 }
 
 TEST_F(Store, FailedAddKeepsTheStore) {
-  TrcStoreLimit(300);
+  // One trace of 2 x 100 readings with Nrm takes some 2.6 kB, two some 4.3 kB.
+  TrcStoreLimit(400);
   NLvl = 2;
   NSmp = 100;
   NTrc = 1;
   ASSERT_EQ(MakAllArr(), 0);
-  EXPECT_EQ(AddTrcArr(), -1);  // 2 x (2 x 104) > 300
+  EXPECT_EQ(AddTrcArr(), -1);
   EXPECT_EQ(NTrc, 1);
   EXPECT_EQ(r.size(), 1);
 }
@@ -163,4 +169,72 @@ TEST_F(Store, MakReplacesNrm) {
   NSmp = 6;
   ASSERT_EQ(MakAllArr(), 0);
   EXPECT_EQ(Nrm, std::vector<double>(6, 0.0));
+}
+
+struct Shape {
+  int nTrc, nLvl, nSmp;
+};
+
+class StoreHeap : public ::testing::TestWithParam<Shape> {
+ protected:
+  void TearDown() override { TrcStoreLimit(std::size_t(512) << 20); }
+};
+
+// Whatever the store takes from the heap counts against the limit: a limit
+// a little below what a store really takes refuses it, one a little above
+// takes it.
+TEST_P(StoreHeap, LimitCountsWhatTheHeapReallyGives) {
+  const Shape s = GetParam();
+  TrcStoreLimit(SIZE_MAX / 8);
+  std::size_t taken = 0;
+  {
+    const std::size_t before = testutil::HeapInUse();
+    TrcStore st;
+    ASSERT_TRUE(MakTrcStore(s.nTrc, s.nLvl, s.nSmp, st));
+    taken = testutil::HeapInUse() - before;
+  }
+  TrcStore st;
+  TrcStoreLimit(taken / 8 * 95 / 100);
+  EXPECT_FALSE(MakTrcStore(s.nTrc, s.nLvl, s.nSmp, st)) << taken << " bytes";
+  TrcStoreLimit(taken / 8 * 105 / 100 + 8);
+  EXPECT_TRUE(MakTrcStore(s.nTrc, s.nLvl, s.nSmp, st)) << taken << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, StoreHeap,
+                         ::testing::Values(Shape{200000, 1, 0}, Shape{100000, 0, 0}, Shape{20000, 3, 1},
+                                           Shape{2000, 2, 100}, Shape{10, 1, 100000}, Shape{1, 50000, 2}));
+
+TEST_F(Store, RepeatCountsWhatTheStoreAlreadyHolds) {
+  NTrc = 1;
+  NLvl = 1;
+  NSmp = 0;
+  ASSERT_EQ(MakAllArr(), 0);
+  // Each trace of one empty level step takes its table entry (32 bytes) and
+  // a block for its level record (48 bytes): 80 bytes, ten readings' worth.
+  TrcStoreLimit(20000);  // 160 kB
+  int added = 0;
+  while (AddTrcArr() == 0) ++added;
+  EXPECT_GT(added, 20000 / 12);
+  EXPECT_LT(added, 20000 / 9);
+  EXPECT_LE(r.bytes(), std::size_t(160000));
+}
+
+TEST_F(Store, NoStoreTakesMoreThanAQuarterOfThePhysicalMemory) {
+  const double phys = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+  TrcStoreLimit(SIZE_MAX / 8);
+  // Level steps of 100 M readings (800 MB) each, enough of them to pass a
+  // quarter of the machine's memory.
+  const int nSmp = 100000000;
+  const int nLvl = static_cast<int>(phys / 4 / (8.0 * nSmp)) + 1;
+  TrcStore st;
+  bool made = true;
+  long attempts = 0;
+  {
+    testutil::AllocMeter meter(0);  // any attempt is seen and fails
+    made = MakTrcStore(1, nLvl, nSmp, st);
+    attempts = meter.count();
+  }
+  EXPECT_FALSE(made);
+  EXPECT_EQ(attempts, 0) << "the store was attempted";
+  EXPECT_LE(static_cast<double>(TrcStoreMaxBytes()), phys / 4);
 }

@@ -8,13 +8,31 @@
 #include <new>
 #include <stdexcept>
 
+#include <unistd.h>
+
 TrcStore r;
 int NTrc = 0;
 std::vector<double> Nrm;
 
 namespace {
 
-std::size_t g_limit = std::size_t(512) << 20;
+std::size_t g_limit = std::size_t(512) << 20;  // readings
+
+constexpr std::size_t kMax = SIZE_MAX;
+std::size_t addSat(std::size_t a, std::size_t b) { return a > kMax - b ? kMax : a + b; }
+std::size_t mulSat(std::size_t a, std::size_t b) { return (a && b > kMax / a) ? kMax : a * b; }
+
+// The store never takes more than a quarter of the machine's memory: a
+// loaded file is built beside the store it replaces, so the two together
+// stay within half of it.
+std::size_t physicalLimit() {
+  static const std::size_t bytes = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return kMax;
+    return mulSat(static_cast<std::size_t>(pages), static_cast<std::size_t>(page)) / 4;
+  }();
+  return bytes;
+}
 
 bool makTrace(int nLvl, int nSmp, Trace& out) {
   nLvl = std::max(nLvl, 0);
@@ -33,18 +51,21 @@ bool makTrace(int nLvl, int nSmp, Trace& out) {
   }
 }
 
-// What a trace of these counts costs against the limit, in units of one
-// reading: its readings plus its level records and its own trace record (a
-// record weighs about four readings), or SIZE_MAX when it overflows. Counting
-// the records keeps very many empty level steps, or very many traces without
-// any level step, from passing as free.
-constexpr std::size_t kRecordCost = 4;
-std::size_t traceValues(int nLvl, int nSmp) {
+// What one trace of these counts takes besides its entry in the table of
+// traces: its table of level records and each level step's readings.
+std::size_t traceBytes(int nLvl, int nSmp) {
   const auto l = static_cast<std::size_t>(std::max(nLvl, 0));
-  const auto s = static_cast<std::size_t>(std::max(nSmp, 0)) + kRecordCost;
-  if (l > (SIZE_MAX - kRecordCost) / s) return SIZE_MAX;
-  return l * s + kRecordCost;
+  const auto s = static_cast<std::size_t>(std::max(nSmp, 0));
+  const std::size_t vals = TrcBlockBytes(mulSat(s, sizeof(double)));
+  return addSat(TrcBlockBytes(mulSat(l, sizeof(TrcLvl))), mulSat(l, vals));
 }
+
+// A table of n traces of these counts.
+std::size_t storeBytes(std::size_t n, int nLvl, int nSmp) {
+  return addSat(TrcBlockBytes(mulSat(n, sizeof(Trace))), mulSat(n, traceBytes(nLvl, nSmp)));
+}
+
+bool fits(std::size_t bytes) { return bytes <= TrcStoreMaxBytes(); }
 
 }  // namespace
 
@@ -82,6 +103,11 @@ int TrcStore::nSmp(int t) const {
   const Trace* tr = trace(t);
   return tr ? tr->nSmp : 0;
 }
+std::size_t TrcStore::bytes() const {
+  std::size_t n = TrcBlockBytes(mulSat(traces_.capacity(), sizeof(Trace)));
+  for (const auto& t : traces_) n = addSat(n, traceBytes(t.nLvl(), t.nSmp));
+  return n;
+}
 std::size_t TrcStore::values() const {
   std::size_t n = 0;
   for (const auto& t : traces_) n += t.Lvl.size() * static_cast<std::size_t>(t.nSmp);
@@ -94,10 +120,20 @@ std::size_t TrcStoreLimit(std::size_t maxValues) {
   return old;
 }
 
-bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out) {
+std::size_t TrcBlockBytes(std::size_t n) {
+  if (n == 0) return 0;
+  // glibc: 8 bytes of header, 16-byte steps, 32 bytes at least; large
+  // blocks are pages of their own.
+  constexpr std::size_t kMmapAt = std::size_t(128) << 10, kPage = 4096;
+  if (n >= kMmapAt) return addSat(n, 16 + kPage - 1) / kPage * kPage;
+  return std::max<std::size_t>(32, (n + 8 + 15) / 16 * 16);
+}
+
+std::size_t TrcStoreMaxBytes() { return std::min(mulSat(g_limit, sizeof(double)), physicalLimit()); }
+
+bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes) {
   const auto n = static_cast<std::size_t>(std::max(nTrc, 0));
-  const std::size_t per = traceValues(nLvl, nSmp);
-  if (per == SIZE_MAX || (n && per > g_limit / n)) return false;
+  if (!fits(addSat(storeBytes(n, nLvl, nSmp), extraBytes))) return false;
   TrcStore st;
   try {
     st.traces().resize(n);
@@ -113,7 +149,8 @@ bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out) {
 int MakAllArr() {
   TrcStore st;
   std::vector<double> nrm;
-  if (!MakTrcStore(NTrc, NLvl, NSmp, st)) {
+  const std::size_t nrmBytes = TrcBlockBytes(static_cast<std::size_t>(std::max(NSmp, 0)) * sizeof(double));
+  if (!MakTrcStore(NTrc, NLvl, NSmp, st, nrmBytes)) {
     NTrc = r.size();
     return -1;
   }
@@ -130,16 +167,20 @@ int MakAllArr() {
 }
 
 int AddTrcArr() {
-  const std::size_t per = traceValues(NLvl, NSmp);
-  std::size_t held = 0;
-  for (const auto& tr : r.traces()) held += traceValues(tr.nLvl(), tr.nSmp);
+  // The table of traces grows by one entry at a time, so that it holds no
+  // room that the limit does not see.
+  auto& tr = r.traces();
+  const std::size_t cap = std::max(tr.capacity(), tr.size() + 1);
+  const std::size_t after = addSat(r.bytes() - TrcBlockBytes(tr.capacity() * sizeof(Trace)),
+                                   addSat(TrcBlockBytes(cap * sizeof(Trace)), traceBytes(NLvl, NSmp)));
   Trace t;
-  if (per == SIZE_MAX || per > g_limit || held > g_limit - per || !makTrace(NLvl, NSmp, t)) {
+  if (!fits(addSat(after, TrcBlockBytes(Nrm.size() * sizeof(double)))) || !makTrace(NLvl, NSmp, t)) {
     NTrc = r.size();
     return -1;
   }
   try {
-    r.traces().push_back(std::move(t));
+    tr.reserve(tr.size() + 1);
+    tr.push_back(std::move(t));
   } catch (const std::exception&) {
     NTrc = r.size();
     return -1;

@@ -39,6 +39,9 @@ class TrcStore {
   int nSmp(int t) const;
   // Total readings held.
   std::size_t values() const;
+  // Bytes the store takes from the heap: the table of traces, each trace's
+  // table of level records and each level step's readings.
+  std::size_t bytes() const;
 
   std::vector<Trace>& traces() { return traces_; }
   const std::vector<Trace>& traces() const { return traces_; }
@@ -62,11 +65,19 @@ void DelTrcArr();
 // Releases everything; NTrc 0. Returns 0.
 int DelAllArr();
 
-// Most readings the store holds at once (default 512 Mi values, 4 GiB; each
-// level record counts as four readings); a request beyond it is refused like
-// an allocation failure. Returns the old limit.
+// The store's limit, in units of one reading (8 bytes; default 512 Mi, that
+// is 4 GiB): everything the store takes from the heap, its tables of traces
+// and level records and its readings with the allocator's own share, counts
+// against it, and so does Nrm. A quarter of the machine's physical memory
+// bounds it further. A request beyond it is refused like an allocation
+// failure. Returns the old limit.
 std::size_t TrcStoreLimit(std::size_t maxValues);
+// The limit in force, in bytes.
+std::size_t TrcStoreMaxBytes();
+// What the heap takes for one block of n bytes (0 for none).
+std::size_t TrcBlockBytes(std::size_t n);
 
-// A store of nTrc traces of nLvl x nSmp zeros, or false when it exceeds the
-// limit or memory runs out (out untouched). Counts below 0 count as 0.
-bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out);
+// A store of nTrc traces of nLvl x nSmp zeros, or false when it, together
+// with extraBytes that the caller allocates beside it, exceeds the limit or
+// memory runs out (out untouched). Counts below 0 count as 0.
+bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes = 0);
