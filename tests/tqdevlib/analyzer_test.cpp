@@ -10,6 +10,7 @@
 
 #include "ops_recording.h"
 #include "tqdevlib/drvlib.h"
+#include "tqdevlib/status.h"
 
 using opstest::Lines;
 using ::testing::ElementsAre;
@@ -220,6 +221,27 @@ TEST_F(Ana, GetNprSingleSweepAndThreeResults) {
   EXPECT_DOUBLE_EQ(a, -30.5);
   EXPECT_DOUBLE_EQ(b, -40.25);
   EXPECT_DOUBLE_EQ(c, -41.0);
+}
+
+// A result that no double holds fails the reading and is written nowhere.
+TEST_F(Ana, NonFiniteSweepTimeAndAcpResultsFail) {
+  const std::string digits400 = "1" + std::string(399, '0');
+  for (const std::string& bad : {std::string("1E400"), digits400, std::string("NAN"), std::string("-INF")}) {
+    reply(bad + "\n");
+    double s = 0.25;
+    EXPECT_EQ(tqAna_GetSwt(ses, 45, s), TQ_ERROR_NOT_FINITE) << bad.substr(0, 8);
+    EXPECT_EQ(s, 0.25);
+    double a = 1, b = 1, c = 1;
+    reply("-30.5," + bad + ",-41\n");
+    EXPECT_NE(tqAna_GetNpr(ses, 44, a, b, c), 0) << bad.substr(0, 8);
+    EXPECT_EQ(a, 1.0);
+    EXPECT_EQ(b, 0.0);
+    EXPECT_EQ(c, 0.0);
+  }
+  double a = 1, b = 1, c = 1;
+  reply("-30.5,-40.25,NAN\n");
+  EXPECT_EQ(tqAna_GetNpr(ses, 44, a, b, c), TQ_ERROR_NOT_FINITE);
+  EXPECT_EQ(a, 1.0);
 }
 
 TEST_F(Ana, GetNprOtherTypesOnlyClearTwoResults) {

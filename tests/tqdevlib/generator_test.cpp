@@ -4,12 +4,14 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ops_recording.h"
 #include "tqdevlib/drvlib.h"
+#include "tqdevlib/status.h"
 
 using opstest::Lines;
 using ::testing::ElementsAre;
@@ -130,6 +132,31 @@ TEST_F(Gen, GetRfLvlGarbageFails) {
   EXPECT_NE(tqGen_GetRfLvl(ses, 3, v), 0);
   // No reply at all: the read times out.
   EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), visa::VI_ERROR_TMO);
+}
+
+// A read-back that no double holds (an overflow, NAN, INF) fails and leaves the
+// caller's value; the range checks refuse it, also for the value 0 that an
+// unconverted overflow would have matched.
+TEST_F(Gen, NonFiniteReadBacksFail) {
+  const std::string digits400 = "1" + std::string(399, '0');
+  for (const std::string& bad : {std::string("1E400"), std::string("-1E400"), digits400,
+                                 std::string("NAN"), std::string("INF")}) {
+    const std::string tag = bad.substr(0, 8);
+    double v = 99.0;
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), TQ_ERROR_NOT_FINITE) << tag;
+    reply("LEV " + bad + "\n");
+    EXPECT_EQ(tqGen_GetRfLvl(ses, 9, v), TQ_ERROR_NOT_FINITE) << tag;
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_GetRfFrq(ses, 3, v), TQ_ERROR_NOT_FINITE) << tag;
+    EXPECT_EQ(v, 99.0) << tag;
+    reply("1\n");
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_ChkLvl(ses, 3, 0.0), -1) << tag;
+    reply("1\n");
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_ChkFrq(ses, 3, 0.0), -1) << tag;
+  }
 }
 
 TEST_F(Gen, SetRfFrqSendsHz) {
@@ -412,6 +439,26 @@ TEST_F(Kg28, RangeChecksThroughTheDriver) {
   EXPECT_EQ(tqGen_ChkLvl(9, 28, 0.0), -1);
   EXPECT_EQ(tqGen_ChkFrq(9, 28, 1e9 + 0.3), 0);
   EXPECT_EQ(tqGen_ChkFrq(9, 28, 1e9 + 3.0), -1);
+}
+
+TEST_F(Kg28, NonFiniteDriverReadBackFails) {
+  pKgGLev = [](TqDrvHandle, double* v) -> TqDrvStatus {
+    *v = std::nan("");
+    return 0;
+  };
+  double v = 3.0;
+  EXPECT_EQ(tqGen_GetRfLvl(9, 28, v), TQ_ERROR_NOT_FINITE);
+  EXPECT_EQ(v, 3.0);
+  EXPECT_EQ(tqGen_ChkLvl(9, 28, 3.0), -1);
+}
+
+// Frequencies reach the driver through floating point: 1.009 MHz times 10^6 is
+// 1008999.99..., whose whole 10 Hz are 1009000 Hz, not 1008990.
+TEST_F(Kg28, WholeTenHertzOfTheIntendedFrequency) {
+  const double mhz[] = {1.009, 0.00003, 4.05, 1234.56789};
+  for (double f : mhz) EXPECT_EQ(tqGen_SetRfFrq(9, 28, f * 1e6), 0);
+  EXPECT_THAT(calls(), ElementsAre("SFrq 9 1009000.000", "SFrq 9 30.000", "SFrq 9 4050000.000",
+                                   "SFrq 9 1234567890.000"));
 }
 
 TEST_F(Kg28, MissingEntryPointIsAnErrorNotACrash) {

@@ -514,6 +514,41 @@ TEST_F(Pwr, LegacyMetersTuneThenRead) {
   EXPECT_THAT(waits(), ElementsAre(0.3));
 }
 
+// Numbers that no double holds (an overflow, or the texts NAN and INF) in the place
+// of each reading type's level: a failed reading with a nonzero status and 0.0 left,
+// never a level of 0 dBm or NaN dBm reported as a success. (Where the reply is read
+// into its 100-character text, 400 digits arrive cut, which fails as well.)
+TEST_F(Pwr, NonFiniteLevelsAreFailedReadings) {
+  struct Case {
+    int type;
+    std::string before, after;  // the level's text goes between them
+    visa::ViUInt16 stb;         // served first where the reading polls the status byte
+  };
+  const Case cases[] = {
+      {45, "", "\n", 0},       {41, "", "\n", 0},     {35, "MA -12.5,", "\n", 0},
+      {59, "0,", "\n", 0},     {60, "1000000000,", "\n", 0x80},
+      {63, "", "\n", 0},       {65, "", "\n", 0x10},  {66, "", "\n", 0},
+      {67, "", "\n", 0},       {68, "", "\n", 0},
+  };
+  const std::string digits400 = "1" + std::string(399, '0');
+  for (const Case& c : cases) {
+    for (const std::string& level : {std::string("1E400"), std::string("-1E400"), digits400,
+                                     std::string("NAN"), std::string("INF"), std::string("-INF")}) {
+      if (c.stb) visa::rec::pushStb(c.stb);
+      reply(c.before + level + c.after);
+      double dBm = 5;
+      EXPECT_NE(tqAna_GetPower(ses, c.type, 1e9, dBm, 0, 1, 0.01, 1), 0) << c.type << " " << level.substr(0, 8);
+      EXPECT_EQ(dBm, 0.0) << c.type << " " << level.substr(0, 8);
+    }
+  }
+  // The status names what was wrong with the number.
+  reply("1E400\n");
+  double dBm = 5;
+  EXPECT_EQ(tqAna_GetPower(ses, 45, 1e9, dBm, 0, 1, 0.01, 1), TQ_ERROR_NOT_FINITE);
+  reply("MA -12.5,NAN\n");
+  EXPECT_EQ(tqAna_GetPower(ses, 35, 1e9, dBm, 0, 1, 0.01, 1), TQ_ERROR_NOT_FINITE);
+}
+
 TEST_F(Pwr, NonAnalyzerTypesReadNothing) {
   for (int t : {0, 1, 5, 28, 29, 70, -1, 200}) {
     double dBm = 3;

@@ -113,6 +113,26 @@ TEST_F(UsbBench, UsbGeneratorAndAnalyzerConfiguredAndRead) {
   }
 }
 
+// The sweep's frequencies are MHz times 10^6 in floating point: 1.009 MHz arrives as
+// 1008999.99... Hz, and the drivers still get the 10 Hz it stands for, so the
+// generator's start frequency passes its check and the analyzer tunes to it.
+TEST_F(UsbBench, FrequenciesJustBelowTheirTenHertzReachTheDriversWhole) {
+  an.Typ = 61;
+  an.Ift = IFT_USB;
+  an.Usn = "100002";
+  g1.FMin = 1.009;
+  g1.FMax = 1.009;
+  ASSERT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_OK);
+  const std::string g = h(g1.Ses), a = h(an.Ses);
+  EXPECT_THAT(calls("tqkg28_setCWFreq"), ElementsAre("tqkg28_setCWFreq " + g + " 1009000",
+                                                     "tqkg28_setCWFreq " + g + " 1009000"));
+  sim::clearDriverCallLog();
+  double dBm = 0.0;
+  ASSERT_EQ(tqAna_GetPower(an.Ses, an.Typ, g1.FMin * 1e6, dBm, 0.0, 1, 0.0, 1), 0);
+  EXPECT_THAT(calls("tqka61_confSpanCenterFrq"),
+              ElementsAre("tqka61_confSpanCenterFrq " + a + " 2 0 1009000"));
+}
+
 TEST_F(UsbBench, UsbPowerSensorConfiguredReadAndZeroed) {
   an.Typ = 64;
   an.Ift = IFT_USB;

@@ -7,6 +7,8 @@
 #include "cmdtable.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
+#include "tqdevlib/status.h"
+#include "unended_query.h"
 #include "visa/visa.h"
 
 using namespace tq::cmd;
@@ -169,14 +171,22 @@ int tqAna_SetSwt(int session, int type, double s) {
 
 int tqAna_GetSwt(int session, int type, double& s) {
   const Cmd& c = at(kGetSwt, type);
+  double got = s;
+  int st = 0;
   switch (c.kind) {
     case Kind::Query:
-      return viQueryf(vs(session), c.fmt, c.rd, &s);
+      st = tq::queryUnended(vs(session), c.fmt, c.rd, &got);
+      break;
     case Kind::Driver:
-      return drvCall(pKaGSwT, dh(session), &s);
+      st = drvCall(pKaGSwT, dh(session), &got);
+      break;
     default:
       return 0;
   }
+  if (st != 0) return st;
+  if (!std::isfinite(got)) return TQ_ERROR_NOT_FINITE;
+  s = got;
+  return 0;
 }
 
 int tqAna_SetFrq(int session, int type, double Hz) {

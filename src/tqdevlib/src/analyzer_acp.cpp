@@ -1,10 +1,12 @@
 // Adjacent-channel power: channel bandwidth and spacing, relative or absolute
 // results, the whole set-up, and the reading of the three results.
-#include <cstdio>
+#include <cmath>
 
+#include "reply_scan.h"
 #include "tqdevlib/analyzer.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/sessions.h"
+#include "tqdevlib/status.h"
 #include "visa/visa.h"
 
 using visa::viPrintf;
@@ -44,10 +46,12 @@ int tqAna_GetNpr(int session, int type, double& first, double& second, double& t
   if (st == 0) st = tqAna_SetSweep(session, type, 1);
   if (st != 0) return st;
   // Three numbers, each of the first two followed by one separator character. The
-  // results are written only when all three were found.
+  // results are written only when all three were found and are finite.
+  tq::ReplyScan scan(reply, kAcpReplyLen);
   double a = 0, b = 0, c = 0;
-  char s1 = 0, s2 = 0;
-  if (std::sscanf(reply, "%lf%c%lf%c%lf", &a, &s1, &b, &s2, &c) != 5) return visa::VI_ERROR_INV_FMT;
+  if (!(scan.number(a) && scan.anyChar() && scan.number(b) && scan.anyChar() && scan.number(c)))
+    return visa::VI_ERROR_INV_FMT;
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return TQ_ERROR_NOT_FINITE;
   first = a;
   second = b;
   third = c;

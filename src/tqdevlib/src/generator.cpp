@@ -6,6 +6,8 @@
 #include "cmdtable.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
+#include "tqdevlib/status.h"
+#include "usb_freq.h"
 #include "visa/visa.h"
 
 using namespace tq::cmd;
@@ -94,15 +96,8 @@ constexpr Table kAtten = table({
 
 TqDrvHandle drvHandle(int session) { return static_cast<TqDrvHandle>(session); }
 
-// Frequency for the USB generator: whole multiples of 10 Hz, truncated towards zero.
-double trunc10(double hz) { return std::trunc(hz / 10.0) * 10.0; }
-
-// Read-back with a flag telling whether the type has a read-back at all (the range
-// checks must not compare against a value that was never written): the type's query
-// from table t, or the USB driver's entry point.
-int readBack(const Table& t, TqKg28GetRFLevel entry, int session, int type, double& v, bool& read) {
-  const Cmd& c = at(t, type);
-  read = c.kind != Kind::None;
+// The type's query from table t, or the USB driver's entry point, into v.
+int query(const Cmd& c, TqKg28GetRFLevel entry, int session, double& v) {
   switch (c.kind) {
     case Kind::Query:
       if (c.rd == kWordLevel) {
@@ -115,6 +110,21 @@ int readBack(const Table& t, TqKg28GetRFLevel entry, int session, int type, doub
     default:
       return 0;
   }
+}
+
+// Read-back with a flag telling whether the type has a read-back at all (the range
+// checks must not compare against a value that was never written). v is written only
+// with a finite value.
+int readBack(const Table& t, TqKg28GetRFLevel entry, int session, int type, double& v, bool& read) {
+  const Cmd& c = at(t, type);
+  read = c.kind != Kind::None;
+  if (!read) return 0;
+  double got = v;
+  const int st = query(c, entry, session, got);
+  if (st != 0) return st;
+  if (!std::isfinite(got)) return TQ_ERROR_NOT_FINITE;
+  v = got;
+  return 0;
 }
 
 int getLvl(int session, int type, double& dBm, bool& read) {
@@ -188,7 +198,7 @@ int tqGen_SetRfFrq(int session, int type, double Hz) {
     case Kind::Query:
       return viQueryf(vi, c.fmt, c.rd, Hz, ack.t);
     case Kind::Driver:
-      return drvCall(pKgSFrq, drvHandle(session), trunc10(Hz));
+      return drvCall(pKgSFrq, drvHandle(session), tq::whole10Hz(Hz));
     default:
       return 0;
   }

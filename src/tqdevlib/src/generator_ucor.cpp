@@ -1,11 +1,10 @@
 // User level-correction tables of the SCPI generators (first and second RF path).
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "cmdtable.h"
 #include "tqdevlib/devtypes.h"
+#include "sys/numtext.h"
 #include "tqdevlib/generator.h"
 #include "visa/visa.h"
 
@@ -34,25 +33,19 @@ int pathOf(int type) {
   return 0;
 }
 
-// Appends one formatted entry; false when it does not fit the command text.
-template <class... A>
-bool append(char* text, int& len, const char* fmt, A... a) {
-  const int room = kUCorCmdLen + 1 - len;
-  const int n = std::snprintf(text + len, static_cast<std::size_t>(room), fmt, a...);
-  if (n < 0 || n >= room) return false;
-  len += n;
-  return true;
-}
-
-// "SOUR<p>:CORR:CSET:DATA:<what>" then " <v><unit>," per value and no comma after
-// the last one.
-bool buildList(char* text, int path, const char* what, const char* item, const char* last,
+// "SOUR<p>:CORR:CSET:DATA:<what>" then " <v><unit>," per value (v with prec
+// decimals, in the C locale's form) and no comma after the last one; false when the
+// list does not fit the command text.
+bool buildList(std::string& text, int path, const char* what, int prec, const char* unit,
                const double* v, int count, double sign) {
-  int len = 0;
-  text[0] = '\0';
-  if (!append(text, len, "SOUR%d:CORR:CSET:DATA:%s", path, what)) return false;
-  for (int i = 0; i < count; ++i)
-    if (!append(text, len, i + 1 < count ? item : last, sign * v[i])) return false;
+  text = "SOUR" + std::to_string(path) + ":CORR:CSET:DATA:" + what;
+  for (int i = 0; i < count; ++i) {
+    text += ' ';
+    tq::appendFixed(text, sign * v[i], prec);
+    text += unit;
+    if (i + 1 < count) text += ',';
+    if (text.size() > static_cast<std::size_t>(kUCorCmdLen)) return false;
+  }
   return true;
 }
 
@@ -88,15 +81,14 @@ int tqGen_UCorSet(int session, int type, const double* freqMHz, const double* lo
   if (count < 1 || !freqMHz || !lossdB) return visa::VI_ERROR_INV_PARAMETER;
   // Both lists are built before anything is sent, so that a table too long for the
   // command text leaves the instrument untouched.
-  char freq[kUCorCmdLen + 1];
-  char pow[kUCorCmdLen + 1];
-  if (!buildList(freq, path, "FREQ", " %0.6lfMHz,", " %0.6lfMHz", freqMHz, count, 1.0) ||
-      !buildList(pow, path, "POW", " %0.2lfdB,", " %0.2lfdB", lossdB, count, -1.0))
+  std::string freq, pow;
+  if (!buildList(freq, path, "FREQ", 6, "MHz", freqMHz, count, 1.0) ||
+      !buildList(pow, path, "POW", 2, "dB", lossdB, count, -1.0))
     return visa::VI_ERROR_INV_PARAMETER;
   const auto vi = static_cast<visa::ViSession>(session);
   const int st = viPrintf(vi, "SOUR%d:CORR:CSET 'UCOR0'", path);
   if (st != 0) return st;
-  viPrintf(vi, "%s\n", freq);  // result ignored
-  viPrintf(vi, "%s\n", pow);   // result ignored
+  viPrintf(vi, "%s\n", freq.c_str());  // result ignored
+  viPrintf(vi, "%s\n", pow.c_str());   // result ignored
   return st;
 }

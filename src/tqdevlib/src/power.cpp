@@ -1,10 +1,12 @@
 // The power reading of one sweep point: tune, settle, read, convert to dBm.
 #include <cmath>
-#include <cstdio>
 
+#include "reply_scan.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
 #include "tqdevlib/power.h"
+#include "unended_query.h"
+#include "usb_freq.h"
 #include "visa/visa.h"
 
 using visa::ViSession;
@@ -79,10 +81,12 @@ int ka60(ViSession vi, double hz, double& dBm, double delay) {
   st = viPrintf(vi, "PS\n");
   if (st != 0) return st;
   char reply[kReplyLen + 1] = {};
-  st = viQueryf(vi, "MFL?", "%100s", reply);  // no LF
+  st = tq::queryUnended(vi, "MFL?", "%100s", reply);
   if (st != 0) return st;
+  // Two numbers separated by a comma: the frequency, then the level.
+  tq::ReplyScan scan(reply, kReplyLen);
   double f = 0.0, level = 0.0;
-  if (std::sscanf(reply, "%lf,%lf", &f, &level) != 2) return visa::VI_ERROR_INV_FMT;
+  if (!(scan.number(f) && scan.literal(',') && scan.number(level))) return visa::VI_ERROR_INV_FMT;
   dBm = level;
   return 0;
 }
@@ -102,11 +106,10 @@ int compactReceiver(ViSession vi, double hz, double& dBm, double delay) {
   st = viQueryf(vi, "MA:PE;MA?;*WAI\n", "%100c", reply);
   // A word, a number, one separator character, the level; parsed whatever the query
   // returned, so that a partly received reply still yields its level.
-  char word[kReplyLen + 1] = {};
-  float num = 0.0f;
-  char sep = 0;
-  const int n = std::sscanf(reply, "%100s%f%c%lf", word, &num, &sep, &dBm);
-  if (st == 0 && n != 4) return visa::VI_ERROR_INV_FMT;
+  tq::ReplyScan scan(reply, kReplyLen);
+  double num = 0.0;
+  const bool parsed = scan.word() && scan.number(num) && scan.anyChar() && scan.number(dBm);
+  if (st == 0 && !parsed) return visa::VI_ERROR_INV_FMT;
   return st;
 }
 
@@ -114,16 +117,16 @@ int kt2Analyzer(ViSession vi, double hz, double& dBm) {
   int st = viPrintf(vi, "CONF:GPRF:MEAS:RFS:FREQ %lf;*WAI", hz);  // no LF
   char reply[kReplyLen + 1] = {};
   if (st == 0) st = viQueryf(vi, "READ:GPRF:MEAS:POW:RMS:CURR?\n", "%100s", reply);
+  // An integer, one separator character, the level; parsed whatever the statuses.
+  tq::ReplyScan scan(reply, kReplyLen);
   int code = 0;
-  char sep = 0;
-  const int n = std::sscanf(reply, "%d%c%lf", &code, &sep, &dBm);
-  if (st == 0 && n != 3) return visa::VI_ERROR_INV_FMT;
+  const bool parsed = scan.integer(code) && scan.anyChar() && scan.number(dBm);
+  if (st == 0 && !parsed) return visa::VI_ERROR_INV_FMT;
   return st;
 }
 
 int usbAnalyzer(int session, double hz, double& dBm, double delay) {
-  const double f = std::trunc(hz / 10.0) * 10.0;
-  int st = drvCall(pKaFreq, dh(session), 2, 0.0, f);
+  int st = drvCall(pKaFreq, dh(session), 2, 0.0, tq::whole10Hz(hz));
   if (st != 0) return st;
   tq::paceWait(delay + 0.06);
   st = drvCall(pKaTrig, dh(session));
@@ -188,8 +191,9 @@ int km66(ViSession vi, double hz, double& dBm, double delay) {
   char reply[kReplyLen + 1] = {};
   st = viPrintf(vi, "MEAS?\n");
   if (st == 0) st = viScanf(vi, "%100c", reply);
-  const int n = std::sscanf(reply, "%lf", &dBm);
-  if (st == 0 && n != 1) return visa::VI_ERROR_INV_FMT;
+  tq::ReplyScan scan(reply, kReplyLen);
+  const bool parsed = scan.number(dBm);
+  if (st == 0 && !parsed) return visa::VI_ERROR_INV_FMT;
   return st;
 }
 
@@ -207,11 +211,8 @@ int km68(ViSession vi, double hz, double& dBm, double delay) {
   return viScanf(vi, "%lf", &dBm);
 }
 
-}  // namespace
-
-int tqAna_GetPower(int session, int type, double Hz, double& dBm, double delay, int marker,
-                   double markerPos, int fast) {
-  dBm = 0.0;
+int reading(int session, int type, double Hz, double& dBm, double delay, int marker,
+            double markerPos, int fast) {
   const auto vi = static_cast<ViSession>(session);
   switch (type) {
     case 31: case 34: case 38: case 40:
@@ -243,4 +244,19 @@ int tqAna_GetPower(int session, int type, double Hz, double& dBm, double delay, 
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+int tqAna_GetPower(int session, int type, double Hz, double& dBm, double delay, int marker,
+                   double markerPos, int fast) {
+  dBm = 0.0;
+  int st = reading(session, type, Hz, dBm, delay, marker, markerPos, fast);
+  // A reply that overflowed or said NAN or INF is no level: the reading fails and
+  // leaves 0.0, never an infinite or NaN level.
+  if (!std::isfinite(dBm)) {
+    dBm = 0.0;
+    if (st == 0) st = TQ_ERROR_NOT_FINITE;
+  }
+  return st;
 }

@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 
 #include <chrono>
+#include <clocale>
 #include <thread>
 
 namespace tqui {
@@ -36,6 +37,10 @@ void clearRegistry() {
 }
 
 void setUpApp() {
+    // Constructing the application object set the process locale from the
+    // environment; numbers keep the C locale's decimal point, as the formats of
+    // files and instrument commands require.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setFont(defaultFont());
     qAddPostRoutine(clearRegistry);

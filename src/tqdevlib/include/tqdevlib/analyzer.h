@@ -18,7 +18,8 @@ int tqAna_SetAtten(int session, int type, int& att, int& automatic);
 int tqAna_SetRbw(int session, int type, double Hz);
 int tqAna_SetVbw(int session, int type, double Hz);
 int tqAna_SetSwt(int session, int type, double s);
-// Writes s only for a type with a sweep-time query.
+// Writes s only for a type with a sweep-time query, and only a finite value: a reply
+// that overflows or is NAN or INF gives TQ_ERROR_NOT_FINITE (status.h).
 int tqAna_GetSwt(int session, int type, double& s);
 int tqAna_SetFrq(int session, int type, double Hz);
 int tqAna_SetSpn(int session, int type, double Hz);
@@ -33,7 +34,8 @@ int tqAna_SetCbwSpc(int session, int type, double bandwidth, double spacing);
 int tqAna_SetAcpRel(int session, int type, int relative);
 // Sets second and third to 0.0, then (for the types with the ACP result) runs one
 // single sweep and reads the three results. A reply that does not hold three
-// numbers gives VI_ERROR_INV_FMT and leaves the results as they were.
+// numbers gives VI_ERROR_INV_FMT, one with a number that is not finite
+// TQ_ERROR_NOT_FINITE, and either leaves the results as they were.
 int tqAna_GetNpr(int session, int type, double& first, double& second, double& third);
 // The whole ACP set-up on the record's session, ending with the return to local.
 int tqAna_SetAcpCfg(DevRec& dev);

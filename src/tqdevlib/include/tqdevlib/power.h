@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "tqdevlib/devrec.h"
-
-// Status of a reading that cannot be expressed in dBm: the USB analyzer returned no
-// sweep values or a mean of zero, the power sensor read exactly 0 W (the logarithm
-// of zero). In the range VISA leaves to vendors for their own errors.
-inline constexpr int TQ_ERROR_NO_LEVEL = static_cast<int>(0xBFFC0A01u);
+#include "tqdevlib/status.h"
 
 // Most sweep values the USB analyzer's driver may deliver per reading.
 inline constexpr int kKaSweepValues = 250;
@@ -20,8 +16,8 @@ int tqAna_SetFreCfg(DevRec an, KaSet ka, KrSet& kr);
 
 // Tunes to Hz, waits delay seconds, takes one reading into dBm (set to 0.0 first).
 // marker: place the marker at markerPos (s); fast: read the marker (1) or the RMS
-// result (0). A reading that yields no number returns a nonzero status; dBm then
-// holds 0.0 unless a partly received reply gave a level.
+// result (0). A reading that yields no number, or no finite one, returns a nonzero
+// status; dBm then holds 0.0 unless a partly received reply gave a finite level.
 int tqAna_GetPower(int session, int type, double Hz, double& dBm, double delay,
                    int marker, double markerPos, int fast);
 

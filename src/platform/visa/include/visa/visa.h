@@ -241,4 +241,13 @@ ViStatus viVScanf(ViSession vi, ViConstString fmt, va_list args);
 ViStatus viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...);
 ViStatus viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list args);
 
+// Not a VISA operation: whether the interface marks the end of every write on vi by
+// itself, so that an instrument knows where a message ends without a line feed in
+// its bytes. True for GPIB (EOI) and the LAN instrument protocols (the END flag of
+// VXI-11 and TQIB), and for a serial line whose VI_ATTR_SEND_END_EN is set with
+// VI_ATTR_ASRL_END_OUT the termination character or a break; false for a serial
+// line with END_OUT none and for a raw socket, which carry the bytes alone. True for
+// an unknown session, so that a caller adds nothing on a guess.
+bool writesMarkEnd(ViSession vi);
+
 }  // namespace visa

@@ -1,0 +1,13 @@
+// Statuses of the instrument library's own, beside the VISA and driver statuses that
+// the operations pass on; in the range VISA leaves to vendors for their own errors.
+#pragma once
+
+// A reading that cannot be expressed in dBm: the USB analyzer returned no sweep
+// values or a mean of zero, the power sensor read exactly 0 W (the logarithm of
+// zero).
+inline constexpr int TQ_ERROR_NO_LEVEL = static_cast<int>(0xBFFC0A01u);
+
+// A reply whose number is no finite value: too large for a double (1E400, a
+// number of 400 digits) or the texts NAN and INF. The reading or read-back fails
+// instead of giving 0 or a NaN.
+inline constexpr int TQ_ERROR_NOT_FINITE = static_cast<int>(0xBFFC0A02u);
