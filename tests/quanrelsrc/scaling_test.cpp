@@ -78,4 +78,26 @@ TEST_F(Scaling, SweepAndSettingsPanels) {
   EXPECT_EQ(panelInt(km, ATTR_TOP), 28);
 }
 
+// On 1248 x 1172 at adjustment 100, fy = 1 and fx = 0.65, stored as the
+// float 0.64999998 (10905190 / 2^24). 580 * fx is 376.99998617 exactly, which
+// single precision rounds to 377 (its spacing there is 2^-15), so the panel is
+// 377 wide; the same scaling applied to any panel gives the same width.
+TEST_F(Scaling, OneRoundingForEveryPanel) {
+  EXPECT_EQ(ScaleToScreen(580, 0.65f), 377);
+  EXPECT_EQ(ScaleToScreen(367, 1.0f), 367);
+  EXPECT_EQ(ScaleToScreen(343, 0.5f), 171);
+  SetResolutionAdjustment(100);
+  tqui::test::SetMonitorSize(1248, 1172);
+  const int dev = BuildD(0);
+  ASSERT_GT(dev, 0);
+  EXPECT_EQ(panelInt(dev, ATTR_WIDTH), 377);
+  EXPECT_EQ(panelInt(dev, ATTR_HEIGHT), 367);
+  const int plain = NewPanel(0, "", 91, 40, 367, 580);
+  ASSERT_GT(plain, 0);
+  ASSERT_EQ(ScalePanelToScreen(plain, 91, 40, 367, 580, 0), 0);
+  EXPECT_EQ(panelInt(plain, ATTR_WIDTH), 377);
+  EXPECT_EQ(panelInt(plain, ATTR_HEIGHT), 367);
+  EXPECT_EQ(panelInt(plain, ATTR_TOP), 91);
+}
+
 }  // namespace

@@ -223,34 +223,8 @@ int orderControls(int panel, std::span<const CtrlDef> rows) {
 }
 
 int scalePanel(int panel, const PanelDef& d) {
-  int st = SetPanelAttribute(panel, ATTR_SCALE_CONTENTS_ON_RESIZE, 1);
-  if (st < 0) return st;
-  int adj = 0;
-  st = GetSystemAttribute(ATTR_RESOLUTION_ADJUSTMENT, &adj);
-  if (st < 0) return st;
-  if (adj == -1) adj = 0;
-  if (adj != 0) {
-    int monitor = 0, h = 0, w = 0;
-    st = GetMonitorFromPanel(panel, &monitor);
-    if (st >= 0) st = GetMonitorAttribute(monitor, ATTR_HEIGHT, &h);
-    if (st >= 0) st = GetMonitorAttribute(monitor, ATTR_WIDTH, &w);
-    if (st < 0) return st;
-    const float fy = static_cast<float>(1.0 + 0.01 * (h / 1172.0 - 1.0) * adj);
-    const float fx = static_cast<float>(1.0 + 0.01 * (w / 1920.0 - 1.0) * adj);
-    const int sizes[4][2] = {{ATTR_HEIGHT, static_cast<int>(d.height * fy)},
-                             {ATTR_WIDTH, static_cast<int>(d.width * fx)},
-                             {ATTR_TOP, static_cast<int>(d.top * fy)},
-                             {ATTR_LEFT, static_cast<int>(d.left * fx)}};
-    for (const auto& s : sizes) {
-      st = SetPanelAttribute(panel, s[0], s[1]);
-      if (st < 0) return st;
-    }
-  }
-  if (!d.keepScaling) {
-    st = SetPanelAttribute(panel, ATTR_SCALE_CONTENTS_ON_RESIZE, 0);
-    if (st < 0) return st;
-  }
-  return 0;
+  const int st = ScalePanelToScreen(panel, d.top, d.left, d.height, d.width, d.keepScaling ? 1 : 0);
+  return st < 0 ? st : 0;
 }
 
 int setCloseCtrl(int panel, int ctrl) {

@@ -97,6 +97,12 @@ void ScreenScaleFactors(int adjustment, int monitorHeight, int monitorWidth, flo
     if (fx) *fx = x;
 }
 
+int ScaleToScreen(int design, float factor) {
+    // The product of an int and a float, in single precision like the factor.
+    const float v = static_cast<float>(design) * factor;
+    return static_cast<int>(std::trunc(v));
+}
+
 int ScalePanelToScreen(int panel, int designTop, int designLeft, int designHeight,
                        int designWidth, int keepScaleContents) {
     int st = SetPanelAttribute(panel, ATTR_SCALE_CONTENTS_ON_RESIZE, 1);
@@ -111,15 +117,13 @@ int ScalePanelToScreen(int panel, int designTop, int designLeft, int designHeigh
         if ((st = GetMonitorAttribute(mon, ATTR_WIDTH, &w)) < 0) return st;
         float fy = 1, fx = 1;
         ScreenScaleFactors(adj, h, w, &fy, &fx);
-        auto trunc = [](double v) { return static_cast<int>(std::trunc(v)); };
-        if ((st = SetPanelAttribute(panel, ATTR_HEIGHT, trunc(designHeight * static_cast<double>(fy)))) < 0)
-            return st;
-        if ((st = SetPanelAttribute(panel, ATTR_WIDTH, trunc(designWidth * static_cast<double>(fx)))) < 0)
-            return st;
-        if ((st = SetPanelAttribute(panel, ATTR_TOP, trunc(designTop * static_cast<double>(fy)))) < 0)
-            return st;
-        if ((st = SetPanelAttribute(panel, ATTR_LEFT, trunc(designLeft * static_cast<double>(fx)))) < 0)
-            return st;
+        const int steps[4][2] = {{ATTR_HEIGHT, ScaleToScreen(designHeight, fy)},
+                                 {ATTR_WIDTH, ScaleToScreen(designWidth, fx)},
+                                 {ATTR_TOP, ScaleToScreen(designTop, fy)},
+                                 {ATTR_LEFT, ScaleToScreen(designLeft, fx)}};
+        for (const auto& s : steps) {
+            if ((st = SetPanelAttribute(panel, s[0], s[1])) < 0) return st;
+        }
     }
     if (!keepScaleContents) {
         if ((st = SetPanelAttribute(panel, ATTR_SCALE_CONTENTS_ON_RESIZE, 0)) < 0) return st;

@@ -360,6 +360,10 @@ int ScalePanelToScreen(int panel, int designTop, int designLeft, int designHeigh
 // fx = 1 + 0.01*(W/1920-1)*adj (adj -1 counts as 0).
 void ScreenScaleFactors(int adjustment, int monitorHeight, int monitorWidth, float* fy,
                         float* fx);
+// A design value on the screen: trunc(design * factor), the product taken in
+// single precision like the factor (580 * 0.65f gives 377). ScalePanelToScreen
+// scales every value this way.
+int ScaleToScreen(int design, float factor);
 
 // ---------------------------------------------------------------------------
 // Controls
