@@ -1,6 +1,9 @@
 // The five instrument settings panels inside the device panel.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QTest>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,6 +213,27 @@ TEST_F(SettingsPanels, ArrowSteps) {
     EXPECT_DOUBLE_EQ(v, s.down);
     HidePanel(s.panel);
   }
+}
+
+// Both second-look fields of KR carry arrows; a click on the upper arrow of
+// "Atten/dB" raises it by its 5 dB step, on the lower one lowers it again.
+TEST_F(SettingsPanels, ReceiverFieldsStepWithTheirArrows) {
+  const int kr = BuildKR(dev);
+  ASSERT_GE(DisplayPanel(dev), 0);
+  ASSERT_GE(DisplayPanel(kr), 0);
+  for (int id : {KR_ATT, KR_IBW}) {
+    auto* s = static_cast<QAbstractSpinBox*>(tqui::test::CtrlWidget(kr, id));
+    EXPECT_NE(s->buttonSymbols(), QAbstractSpinBox::NoButtons) << id;
+  }
+  auto* att = tqui::test::CtrlWidget(kr, KR_ATT);
+  const int w = att->width(), h = att->height();
+  QTest::mouseClick(att, Qt::LeftButton, {}, QPoint(w - 4, h / 4));
+  double v = 0;
+  GetCtrlVal(kr, KR_ATT, &v);
+  EXPECT_DOUBLE_EQ(v, 45);
+  QTest::mouseClick(att, Qt::LeftButton, {}, QPoint(w - 4, 3 * h / 4));
+  GetCtrlVal(kr, KR_ATT, &v);
+  EXPECT_DOUBLE_EQ(v, 40);
 }
 
 }  // namespace

@@ -200,4 +200,19 @@ TEST_F(SweepPanel, ClosingTheWindowActsLikeOk) {
   EXPECT_EQ(stub::calls.back().c, EVENT_COMMIT);
 }
 
+TEST_F(SweepPanel, TextsKeepTheWidthsTheyAreBuiltWith) {
+  struct Width {
+    int id, width;
+  };
+  const Width widths[] = {{32, 54}, {33, 74}, {34, 14}, {35, 15}, {36, 52}, {37, 52}, {38, 61},
+                          {39, 113}, {40, 11}, {41, 61}, {42, 30}, {43, 11}, {44, 54}};
+  for (const Width& w : widths) {
+    EXPECT_EQ(intAttr(panel, w.id, ATTR_WIDTH), w.width) << w.id;
+    EXPECT_EQ(intAttr(panel, w.id, ATTR_SIZE_TO_TEXT), 0) << w.id;
+  }
+  // "Analyzer (IF)" names its row and ends before the row's first field.
+  EXPECT_LT(intAttr(panel, P_TEXTMSG_4, ATTR_LEFT) + intAttr(panel, P_TEXTMSG_4, ATTR_WIDTH),
+            intAttr(panel, P_AN_FMIN, ATTR_LEFT));
+}
+
 }  // namespace

@@ -217,6 +217,30 @@ TEST_F(UiTest, NarrowNumericFieldsShowTheirWholeValue) {
     EXPECT_EQ(editOf(p, freq)->cursorPosition(), 0);
 }
 
+// Nothing of a numeric field, its arrows' divider included, is drawn above
+// the top edge of its frame or below the bottom edge.
+TEST_F(UiTest, ArrowDividerStaysInsideTheFrame) {
+    int p = panel();
+    SetPanelAttribute(p, ATTR_BACKCOLOR, 0xC0C0C0);
+    int n = numeric(p, 10, 10, 79, VAL_DOUBLE, 2);
+    SetCtrlAttribute(p, n, ATTR_TEXT_BGCOLOR, 0xFFFFFF);
+    DisplayPanel(p);
+    QWidget* w = tqui::test::CtrlWidget(p, n);
+    ASSERT_NE(static_cast<QAbstractSpinBox*>(w)->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    const QImage img = tqui::test::PanelWidget(p)->grab(w->geometry()).toImage();
+    auto background = [&](int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xC0C0C0; };
+    // The frame's edges: the first and last rows drawn in the middle of the field.
+    const int mid = img.width() / 2;
+    int top = 0, bottom = img.height() - 1;
+    while (top < img.height() && background(mid, top)) ++top;
+    while (bottom > top && background(mid, bottom)) --bottom;
+    ASSERT_LT(top, bottom);
+    for (int x = 0; x < img.width(); ++x) {
+        for (int y = 0; y < top; ++y) EXPECT_TRUE(background(x, y)) << x << "," << y;
+        for (int y = bottom + 1; y < img.height(); ++y) EXPECT_TRUE(background(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(UiTest, NarrowArrowsStepWhenClicked) {
     int p = panel();
     int n = numeric(p, 10, 10, 44, VAL_DOUBLE, 2);

@@ -1,14 +1,20 @@
 // Renders every panel of the operator interface into a PNG file, offscreen,
-// so that layouts can be looked at: panelshots <output folder>.
-// The panels are built in start-up order; the device type rings are filled
-// as at start-up. Returns 0 when every picture was written.
+// so that layouts can be looked at:
+//   panelshots <output folder> [--adjust N --monitor WxH] [--run-size HxW]
+// --adjust and --monitor build the panels scaled to a monitor of that size at
+// that resolution adjustment; --run-size then resizes the run panel as an
+// operator would. The panels are built in start-up order; the device type
+// rings are filled as at start-up. Returns 0 when every picture was written.
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "quanrelsrc/builders.h"
 #include "quanrelsrc/devfillst.h"
 #include "quanrelsrc/ids.h"
+#include "ui/testing.h"
 #include "ui/ui.h"
 
 namespace {
@@ -31,6 +37,21 @@ void shot(int panel, const char* name) {
   }
 }
 
+// A whole decimal number, all of the text.
+bool number(const char* text, int* v) {
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, *v);
+  return ec == std::errc() && ptr == end && ptr != text;
+}
+
+// "AxB" into two positive numbers.
+bool pair(const char* text, int* a, int* b) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string first(text, x);
+  return number(first.c_str(), a) && number(x + 1, b) && *a > 0 && *b > 0;
+}
+
 bool built(int handle, const char* what) {
   if (handle > 0) return true;
   std::fprintf(stderr, "panelshots: %s failed with %d\n", what, handle);
@@ -40,8 +61,19 @@ bool built(int handle, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: panelshots <output folder>\n");
+  int adjust = 0, monW = 0, monH = 0, runH = 0, runW = 0;
+  bool usage = argc < 2;
+  for (int i = 2; i < argc && !usage; i += 2) {
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value) usage = true;
+    else if (std::strcmp(argv[i], "--adjust") == 0) usage = !number(value, &adjust);
+    else if (std::strcmp(argv[i], "--monitor") == 0) usage = !pair(value, &monW, &monH);
+    else if (std::strcmp(argv[i], "--run-size") == 0) usage = !pair(value, &runH, &runW);
+    else usage = true;
+  }
+  if (usage) {
+    std::fprintf(stderr,
+                 "usage: panelshots <output folder> [--adjust N --monitor WxH] [--run-size HxW]\n");
     return 2;
   }
   outDir = argv[1];
@@ -52,6 +84,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (InitUserInterface(argc, argv) < 0) return 1;
+  if (monW > 0) tqui::test::SetMonitorSize(monW, monH);
+  if (adjust != 0) SetResolutionAdjustment(adjust);
 
   const int run = BuildR(0);
   const int sweep = BuildP(0);
@@ -71,6 +105,10 @@ int main(int argc, char** argv) {
   DevFilLst(dev, D_G2_TYP, 0, 29);
   DevFilLst(dev, D_AN_TYP, 30, 69);
 
+  if (runH > 0) {
+    SetPanelAttribute(run, ATTR_HEIGHT, runH);
+    SetPanelAttribute(run, ATTR_WIDTH, runW);
+  }
   DisplayPanel(run);
   shot(run, "run");
   // The run panel with the message panel and a status text showing.

@@ -36,9 +36,6 @@ constexpr CtrlDef typ(int* id, const char* name, const char* label, int top, int
           .lHeight = 18, .z = z, .tab = true};
 }
 
-// Value text size of the narrow serial-line rings, so that "115200" fits.
-constexpr int kSmallText = 9;
-
 // A ring with integer items (or none, filled later).
 constexpr CtrlDef ring(int* id, const char* name, const char* label, int top, int left,
                        int width, int lTop, int lLeft, int z, std::span<const Item> items = {},
@@ -46,7 +43,7 @@ constexpr CtrlDef ring(int* id, const char* name, const char* label, int top, in
   return {.id = id, .name = name, .kind = Kind::Ring, .label = label, .top = top, .left = left,
           .width = width, .cb = cbDev, .type = Dt::Int, .items = items,
           .defItem = items.empty() ? kUnset : defItem,
-          .textFont = {nullptr, width < 60 ? kSmallText : 0}, .labelBg = kPanel,
+          .labelBg = kPanel,
           .textBg = kWhite, .frame = frame, .lTop = lTop, .lLeft = lLeft, .lHeight = 15, .z = z, .tab = true};
 }
 

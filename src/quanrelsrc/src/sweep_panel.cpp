@@ -56,10 +56,13 @@ constexpr CtrlDef vswitch(int* id, const char* name, const char* label, int left
           .lTop = lTop, .lLeft = left - 1, .lHeight = 15, .z = z, .tab = true};
 }
 
+// A text of the block diagram or of the row names: it keeps the width it is
+// given, whatever its text.
 constexpr CtrlDef text(int* id, const char* name, const char* str, int top, int left, int width,
                        int height, Font font, int bg, int z) {
   return {.id = id, .name = name, .kind = Kind::TextMsg, .top = top, .left = left,
-          .height = height, .width = width, .text = str, .textFont = font, .textBg = bg, .z = z};
+          .height = height, .width = width, .text = str, .textFont = font, .textBg = bg,
+          .fixedWidth = true, .z = z};
 }
 
 constexpr Font kBold{kDlgFont, 0, true};

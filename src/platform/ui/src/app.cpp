@@ -7,8 +7,10 @@
 #include <QStringDecoder>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <thread>
 
 namespace tqui {
@@ -156,8 +158,14 @@ bool isTransparent(int rgb) { return (rgb & 0xFF000000) != 0 || rgb == VAL_TRANS
 
 QFont defaultFont() {
     QFont f("DejaVu Sans");
-    f.setPixelSize(11);
+    f.setPixelSize(kDefaultFontPx);
     return f;
+}
+
+int scaledFontPx(int designPx, double scale) {
+    const int px = designPx > 0 ? designPx : kDefaultFontPx;
+    if (scale == 1.0) return px;
+    return std::max(1, static_cast<int>(std::floor(px * scale + 1e-9)));
 }
 
 QFont makeFont(const std::string& name, int pixelSize, bool bold) {

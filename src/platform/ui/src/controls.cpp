@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -99,6 +100,24 @@ void refreshRing(Ctrl& c) {
     cb->setCurrentIndex(c.index);
 }
 
+// A text message that keeps its width draws a text a little wider than that
+// in a narrower cut of its font (down to three quarters of the regular
+// width) rather than cutting its end off.
+void fitFixedText(Ctrl& c) {
+    auto* l = static_cast<QLabel*>(c.body.data());
+    const Panel* panel = findPanel(c.panel);
+    QFont f = makeFont(c.textFont, scaledFontPx(c.textSize, panel ? panel->fontScale : 1.0),
+                       c.textBold);
+    const QString t = l->text();
+    const int room = c.geom.width();
+    // (a condensed face is drawn at 87 percent of the regular width)
+    int stretch = QFontInfo(f).family().contains(QLatin1String("Condensed")) ? QFont::SemiCondensed
+                                                                             : QFont::Unstretched;
+    while (!t.isEmpty() && QFontMetrics(f).horizontalAdvance(t) > room && stretch > 75)
+        f.setStretch(--stretch);
+    if (l->font() != f) l->setFont(f);
+}
+
 int labelTextWidth(const Ctrl& c) {
     if (!c.label) return 0;
     return c.label->fontMetrics().horizontalAdvance(c.label->text()) + 2;
@@ -139,8 +158,12 @@ void updateLabel(Ctrl& c) {
 }
 
 void applyCtrlLook(Ctrl& c) {
+    // Texts at their design sizes times the panel's font scale.
+    const Panel* panel = findPanel(c.panel);
+    const double scale = panel ? panel->fontScale : 1.0;
+    const QFont lf = makeFont(c.labelFont, scaledFontPx(c.labelSize, scale), c.labelBold);
     if (c.label) {
-        c.label->setFont(makeFont(c.labelFont, c.labelSize, c.labelBold));
+        c.label->setFont(lf);
         setTextRole(c.label, QPalette::WindowText, c.labelColor);
         c.label->setAutoFillBackground(!isTransparent(c.labelBg));
         if (!isTransparent(c.labelBg)) setBg(c.label, QPalette::Window, c.labelBg);
@@ -148,18 +171,37 @@ void applyCtrlLook(Ctrl& c) {
     }
     for (QLabel* l : {c.onLabel.data(), c.offLabel.data()}) {
         if (!l) continue;
-        l->setFont(makeFont(c.labelFont, c.labelSize, c.labelBold));
+        l->setFont(lf);
         setTextRole(l, QPalette::WindowText, c.labelColor);
     }
     QWidget* w = c.body;
     if (!w) return;
-    QFont tf = makeFont(c.textFont, c.textSize, c.textBold);
+    const QFont tf = makeFont(c.textFont, scaledFontPx(c.textSize, scale), c.textBold);
+    // Arrows of numeric fields and rings scale with their texts.
+    if (isNumeric(c.kind) || c.kind == CTRL_RING)
+        setArrowWidth(w, scale == 1.0 ? kSpinArrowWidth
+                                      : std::max(3, static_cast<int>(kSpinArrowWidth * scale)));
     switch (c.kind) {
     case CTRL_NUMERIC:
     case CTRL_NUMERIC_STYLE2:
     case CTRL_STRING:
     case CTRL_RING: {
-        w->setFont(tf);
+        if (isNumeric(c.kind)) {
+            // Numbers in the narrow cut of the value font, the same in every field.
+            QFont nf = tf;
+            nf.setStretch(kNumberStretch);
+            w->setFont(nf);
+        } else {
+            w->setFont(tf);
+        }
+        // The edit's own two-pixel inset beside the text scales like the rest.
+        if (QLineEdit* e = c.kind == CTRL_STRING ? static_cast<QLineEdit*>(w)
+                           : c.kind == CTRL_RING ? nullptr
+                                                 : static_cast<NumericBox*>(w)->edit()) {
+            const int inset = -(2 - static_cast<int>(std::lround(2 * std::min(1.0, scale))));
+            if (e->textMargins().left() != inset) e->setTextMargins(inset, 0, inset, 0);
+        }
+        if (isNumeric(c.kind)) static_cast<NumericBox*>(w)->fitArrows();
         QPalette pal = w->palette();
         const QColor base = isTransparent(c.textBg) ? QColor(0, 0, 0, 0) : qcolor(c.textBg);
         const QColor text = qcolor(c.textColor);
@@ -185,7 +227,7 @@ void applyCtrlLook(Ctrl& c) {
         break;
     }
     case CTRL_COMMAND_BUTTON: {
-        w->setFont(makeFont(c.labelFont, c.labelSize, c.labelBold));
+        w->setFont(lf);
         QPalette pal = w->palette();
         const QColor face = qcolor(c.buttonColor);
         const QColor text = qcolor(c.labelColor);
@@ -203,6 +245,13 @@ void applyCtrlLook(Ctrl& c) {
     case CTRL_DECORATION_SHAPE:
         static_cast<Decoration*>(w)->frame = qcolor(c.frameColor);
         w->update();
+        break;
+    case CTRL_GRAPH:
+        // The axis texts; the plot area's margins follow them.
+        if (w->font() != tf) {
+            w->setFont(tf);
+            static_cast<GraphWidget*>(w)->axesChanged();
+        }
         break;
     default:
         break;
@@ -226,8 +275,8 @@ void applyCtrlValue(Ctrl& c) {
         if (n->minimum() != lo || n->maximum() != hi) n->setRange(lo, hi);
         if (n->singleStep() != c.incr) n->setSingleStep(c.incr);
         n->setReadOnly(!hot);
-        n->setArrows(hot && c.kind == CTRL_NUMERIC);
         n->showValue(c.value);
+        n->setArrows(hot);
         break;
     }
     case CTRL_STRING: {
@@ -267,6 +316,10 @@ void applyCtrlValue(Ctrl& c) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents, !hot);
         w->setFocusPolicy(hot ? Qt::StrongFocus : Qt::NoFocus);
     }
+    // An indicator field takes the focus only when clicked (to select and copy
+    // its text), never from the tab chain or when the focused control is dimmed.
+    if (isNumeric(c.kind) || c.kind == CTRL_STRING)
+        w->setFocusPolicy(hot ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void placeCtrl(Panel& p, Ctrl& c) {
@@ -285,6 +338,7 @@ void placeCtrl(Panel& p, Ctrl& c) {
         c.geom = QRect(left, c.geom.top(), width, std::max(c.geom.height(), fm.height()));
     }
     w->setGeometry(c.geom);
+    if (c.kind == CTRL_TEXT_MSG && !c.sizeToText) fitFixedText(c);
     if (c.label) {
         autoLabelGeom(c);
         c.label->setGeometry(c.labelGeom);
@@ -602,6 +656,7 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
     }
     case CTRL_RING: {
         auto* cb = new QComboBox(parent);
+        cb->setStyle(compactFieldStyle());
         QObject::connect(cb, &QComboBox::activated, cb, [pid, cid](int index) {
             int st = 0;
             Ctrl* cc = findCtrl(pid, cid, &st);

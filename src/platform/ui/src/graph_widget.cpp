@@ -160,7 +160,8 @@ QRect GraphWidget::plotRect() const {
     if (marginFont_ != font() || marginLh_ == 0) {
         QFontMetrics fm(font());
         marginLh_ = fm.height();
-        marginW_ = fm.horizontalAdvance("-88888.8");
+        // Room for the Y axes' widest usual labels (levels such as "-112.5").
+        marginW_ = fm.horizontalAdvance("-888.8");
         marginFont_ = font();
     }
     int lh = marginLh_;

@@ -113,6 +113,7 @@ void setScaleContents(Panel& p, bool on) {
     p.scaleContents = on;
     if (!on) return;
     p.refSize = QSizeF(p.client->size());
+    p.refFontScale = p.fontScale;
     for (auto& [id, c] : p.ctrls) {
         c->refGeom = QRectF(c->geom);
         c->refLabelGeom = QRectF(c->labelGeom);
@@ -130,7 +131,14 @@ void scalePanelContents(Panel& p) {
         int b = static_cast<int>(std::lround((r.top() + r.height()) * fy));
         return QRect(l, t, std::max(0, rr - l), std::max(0, b - t));
     };
+    // Texts scale with the smaller factor, so that they keep fitting boxes that
+    // shrink more in one direction than in the other; at the reference size
+    // they are back at exactly the sizes they had there.
+    const double fontScale = fx == 1.0 && fy == 1.0 ? p.refFontScale : p.refFontScale * std::min(fx, fy);
+    const bool fontsChanged = fontScale != p.fontScale;
+    p.fontScale = fontScale;
     for (auto& [id, c] : p.ctrls) {
+        if (fontsChanged) applyCtrlLook(*c);
         c->geom = scaled(c->refGeom);
         setAnchor(*c);
         if (c->label) c->labelGeom = scaled(c->refLabelGeom);

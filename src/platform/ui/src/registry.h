@@ -104,6 +104,11 @@ struct Panel {
     int closeCtrl = 0;
     bool scaleContents = false;
     QSizeF refSize;
+    // Fonts follow the panel's size: every text is drawn at its design size
+    // times fontScale (the smaller of the two size factors against the
+    // reference, times the scale in force when the reference was taken).
+    double fontScale = 1.0;
+    double refFontScale = 1.0;
     std::string constName;
     std::string title;
     int bg = VAL_GRAY;
@@ -176,6 +181,11 @@ bool isTransparent(int rgb);
 // Font family for a given name; size in pixels (0 = default).
 QFont makeFont(const std::string& name, int pixelSize, bool bold);
 QFont defaultFont();
+// Pixel size of the layer's default font.
+inline constexpr int kDefaultFontPx = 11;
+// A design pixel size (0 = the default) drawn at a scale: exact at 1,
+// otherwise rounded down so that a text never outgrows its scaled box.
+int scaledFontPx(int designPx, double scale);
 
 // Control operations shared by files.
 void applyCtrlLook(Ctrl& c);

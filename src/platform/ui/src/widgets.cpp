@@ -34,31 +34,40 @@ void PanelSurface::resizeEvent(QResizeEvent* e) {
 
 namespace {
 
-// The layer's style with compact numeric fields: narrow arrows and a thin
-// inset, so that values stay readable in fields a few digits wide.
-class CompactSpinStyle : public QProxyStyle {
+int arrowWidthOf(const QWidget* w) {
+    const QVariant v = w ? w->property("tqArrowWidth") : QVariant();
+    return v.isValid() ? v.toInt() : kSpinArrowWidth;
+}
+
+// Compact numeric fields and rings: narrow arrows and a thin inset. The
+// numeric arrows' divider runs between the frame's top and bottom edges
+// (the base style draws it half a pixel above the up arrow and one and a half
+// below the down arrow, so the arrows leave those rows free).
+class CompactFieldStyle : public QProxyStyle {
 public:
-    CompactSpinStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    CompactFieldStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
 
     QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                          const QWidget* w) const override {
+        if (cc == CC_ComboBox) return comboRect(opt, sc, w);
         const auto* sb = qstyleoption_cast<const QStyleOptionSpinBox*>(opt);
         if (cc != CC_SpinBox || !sb) return QProxyStyle::subControlRect(cc, opt, sc, w);
         const QRect r = sb->rect;
         const int fx = sb->frame ? 1 : 0;
         const int fy = sb->frame ? 2 : 0;
         const bool buttons = sb->buttonSymbols != QAbstractSpinBox::NoButtons;
-        const int x = r.width() - 1 - kSpinArrowWidth;
+        const int aw = arrowWidthOf(w);
+        const int x = r.width() - 1 - aw;
         const int mid = r.height() / 2;
         QRect out;
         switch (sc) {
         case SC_SpinBoxUp:
             if (!buttons) return QRect();
-            out = QRect(x, 1, kSpinArrowWidth, mid - 1);
+            out = QRect(x, 2, aw, mid - 2);
             break;
         case SC_SpinBoxDown:
             if (!buttons) return QRect();
-            out = QRect(x, mid, kSpinArrowWidth, r.height() - mid - 1);
+            out = QRect(x, mid, aw, r.height() - mid - 2);
             break;
         case SC_SpinBoxEditField:
             out = buttons ? QRect(fx, fy, std::max(0, x - fx), r.height() - 2 * fy)
@@ -75,27 +84,59 @@ public:
 
     SubControl hitTestComplexControl(ComplexControl cc, const QStyleOptionComplex* opt,
                                      const QPoint& pt, const QWidget* w) const override {
+        if (cc == CC_ComboBox) {
+            return comboRect(opt, SC_ComboBoxArrow, w).contains(pt) ? SC_ComboBoxArrow
+                                                                   : SC_ComboBoxEditField;
+        }
         if (cc != CC_SpinBox) return QProxyStyle::hitTestComplexControl(cc, opt, pt, w);
         for (SubControl sc : {SC_SpinBoxUp, SC_SpinBoxDown, SC_SpinBoxEditField}) {
             if (subControlRect(cc, opt, sc, w).contains(pt)) return sc;
         }
         return SC_SpinBoxFrame;
     }
+
+private:
+    // A ring: the drop-down arrow as wide as a numeric field's arrows (plus
+    // its frame), the item text in the rest inside the frame.
+    QRect comboRect(const QStyleOptionComplex* opt, SubControl sc, const QWidget* w) const {
+        const QRect r = opt->rect;
+        const int aw = arrowWidthOf(w) + 2;
+        QRect out;
+        switch (sc) {
+        case SC_ComboBoxArrow: out = QRect(r.width() - 2 - aw, 2, aw, r.height() - 4); break;
+        case SC_ComboBoxEditField:
+            out = QRect(1, 2, std::max(0, r.width() - 3 - aw), r.height() - 4);
+            break;
+        case SC_ComboBoxFrame: out = r; break;
+        case SC_ComboBoxListBoxPopup: return r;
+        default: return QProxyStyle::subControlRect(CC_ComboBox, opt, sc, w);
+        }
+        return visualRect(opt->direction, r, out);
+    }
 };
 
-QStyle* compactSpinStyle() {
+}  // namespace
+
+QStyle* compactFieldStyle() {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new CompactSpinStyle();
+        style = new CompactFieldStyle();
         style->setParent(QCoreApplication::instance());
     }
     return style;
 }
 
-}  // namespace
+void setArrowWidth(QWidget* field, int pixels) {
+    if (!field || field->property("tqArrowWidth").toInt() == pixels) return;
+    field->setProperty("tqArrowWidth", pixels);
+    // The style's rectangles changed: let the widget lay itself out again.
+    QEvent e(QEvent::StyleChange);
+    QCoreApplication::sendEvent(field, &e);
+    field->update();
+}
 
 NumericBox::NumericBox(QWidget* parent) : QDoubleSpinBox(parent) {
-    setStyle(compactSpinStyle());
+    setStyle(compactFieldStyle());
     setDecimals(12);
     setRange(-DBL_MAX, DBL_MAX);
     setKeyboardTracking(false);
@@ -105,7 +146,6 @@ NumericBox::NumericBox(QWidget* parent) : QDoubleSpinBox(parent) {
         edited_ = true;
         typed_ = t;
     });
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { fitText(); });
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
         if (!edited_) return;
         edited_ = false;
@@ -155,7 +195,6 @@ void NumericBox::showValue(double v) {
     QSignalBlocker b(this);
     setValue(v);
     lineEdit()->setText(textFromValue(v));
-    fitText();
     // A value longer than the field shows its start (sign and leading digits).
     if (!lineEdit()->hasFocus()) lineEdit()->setCursorPosition(0);
 }
@@ -169,30 +208,17 @@ void NumericBox::fitArrows() {
     bool show = arrows_;
     if (show) {
         // Text room beside the arrows: the edit field less the edit's margins.
-        const int room = width() - 1 - kSpinArrowWidth - 1 - 4;
-        show = room >= QFontMetrics(font()).horizontalAdvance(QStringLiteral("0"));
+        const QMargins m = lineEdit()->textMargins();
+        const int room = width() - 1 - arrowWidthOf(this) - 1 - 4 - m.left() - m.right();
+        const QFontMetrics fm(font());
+        int widest = fm.horizontalAdvance(textFromValue(value()));
+        for (double end : {minimum(), maximum()}) {
+            if (std::abs(end) < DBL_MAX) widest = std::max(widest, fm.horizontalAdvance(textFromValue(end)));
+        }
+        show = room >= widest;
     }
     const auto want = show ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons;
     if (buttonSymbols() != want) setButtonSymbols(want);
-    fitText();
-}
-
-void NumericBox::fitText() {
-    QLineEdit* e = lineEdit();
-    const QFont base = font();
-    QFont f = base;
-    const QString t = e->text();
-    const int room = e->width() - 4;   // less the edit's own margins
-    int px = QFontInfo(base).pixelSize();
-    const int smallest = std::max(7, px - 3);
-    auto fits = [&] { return QFontMetrics(f).horizontalAdvance(t) <= room; };
-    if (room > 0 && !fits()) {
-        // First a narrower cut of the face, then smaller sizes of it.
-        if (base.stretch() == QFont::AnyStretch || base.stretch() > QFont::SemiCondensed)
-            f.setStretch(QFont::SemiCondensed);
-        while (!fits() && px > smallest) f.setPixelSize(--px);
-    }
-    if (e->font() != f) e->setFont(f);
 }
 
 void NumericBox::resizeEvent(QResizeEvent* e) {
@@ -202,7 +228,7 @@ void NumericBox::resizeEvent(QResizeEvent* e) {
 
 void NumericBox::changeEvent(QEvent* e) {
     QDoubleSpinBox::changeEvent(e);
-    if (e->type() == QEvent::FontChange) fitArrows();   // fits the text too
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) fitArrows();
 }
 
 void NumericBox::stepBy(int steps) {

@@ -20,8 +20,25 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 };
 
+// Width of the narrow up/down arrows of numeric fields and of the drop-down
+// arrow of rings at the design size, in pixels.
+inline constexpr int kSpinArrowWidth = 7;
+
+// Width of the cut in which numeric fields draw their values (percent of the
+// regular width): narrow enough that a field shows every value of its range
+// at its precision, as the panels lay the fields out.
+inline constexpr int kNumberStretch = 70;
+
+// The layer's style for numeric fields and rings: narrow arrows and a thin
+// inset, so that values stay readable in fields a few digits wide. A field's
+// arrow width follows setArrowWidth (it scales with the panel).
+QStyle* compactFieldStyle();
+void setArrowWidth(QWidget* field, int pixels);
+
 // Numeric entry: any number may be typed; on Enter or leaving the field it is
 // brought into the range. Up/down keys and buttons step by the increment.
+// Every value is drawn in the field's own font, so a row of fields shows one
+// text size; a value longer than the field shows its start.
 class NumericBox : public QDoubleSpinBox {
 public:
     explicit NumericBox(QWidget* parent);
@@ -38,26 +55,22 @@ public:
     void showValue(double v);
     QLineEdit* edit() const { return lineEdit(); }
     // Up/down arrows wanted; they are drawn only while the field leaves room
-    // for two digits beside them (keys and the wheel step either way).
+    // beside them for the widest value of its range (for an unbounded range,
+    // of the value shown); keys and the wheel step either way.
     void setArrows(bool on);
     bool arrowsShown() const { return buttonSymbols() != QAbstractSpinBox::NoButtons; }
+    // Shows or hides the arrows for the field's present size, font and range.
+    void fitArrows();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
-    void fitArrows();
-    // A value wider than the field is drawn in a smaller size of the field's
-    // font (down to a few pixels less) before any of it is cut.
-    void fitText();
     bool edited_ = false;
     bool arrows_ = false;
     QString typed_;
 };
-
-// Width of the narrow up/down arrows of numeric fields, in pixels.
-inline constexpr int kSpinArrowWidth = 9;
 
 // Two-state switch drawn as a slide; horizontal or vertical.
 class BinarySwitch : public QWidget {
