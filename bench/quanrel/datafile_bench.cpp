@@ -32,10 +32,10 @@ void fill() {
   NTrc = kTrc;
   NLvl = kLvl;
   NSmp = kSmp;
-  if (MakAllArr() != 0) std::abort();
   AnFrq.resize(kSmp);
-  std::uint64_t x = 0x2545F4914F6CDD1DULL;
   for (int i = 0; i < kSmp; ++i) AnFrq[static_cast<std::size_t>(i)] = 100 + 0.09 * i;
+  if (MakAllArr() != 0) std::abort();  // the store keeps the sweep of this plan
+  std::uint64_t x = 0x2545F4914F6CDD1DULL;
   for (auto& t : r.traces())
     for (auto& l : t.Lvl)
       for (auto& v : l.Val) {

@@ -28,14 +28,15 @@ using ::testing::StartsWith;
 
 namespace {
 
-// A store of nTrc x nLvl x nSmp with reading t*100 + l*10 + i, and AnFrq.
+// A store of nTrc x nLvl x nSmp with reading t*100 + l*10 + i, made with a
+// plan whose AnFrq is 100, 200, ... MHz.
 void fillStore(int nTrc, int nLvl, int nSmp) {
   NTrc = nTrc;
   NLvl = nLvl;
   NSmp = nSmp;
-  ASSERT_EQ(MakAllArr(), 0);
   AnFrq.resize(nSmp);
   for (int i = 0; i < nSmp; ++i) AnFrq[i] = 100.0 * (i + 1);
+  ASSERT_EQ(MakAllArr(), 0);
   for (int t = 0; t < nTrc; ++t)
     for (int l = 0; l < nLvl; ++l)
       for (int i = 0; i < nSmp; ++i) r.put(t, l, i, -(t * 100 + l * 10 + i) - 0.25);
@@ -325,9 +326,11 @@ TEST_F(AppTest, AFailedSaveKeepsWhatWasThereAndSaysSo) {
 TEST_F(AppTest, SaveNormalizationWritesReadingsRelativeToBothGenerators) {
   writeCfg();
   start();
-  fillStore(1, 2, 2);
-  g1.LMin = -10;
+  g1.LMin = -10;  // the levels measured with
   g2.LMin = 5;
+  fillStore(1, 2, 2);
+  g1.LMin = -20;  // changed afterwards: the file stays relative to the levels measured with
+  g2.LMin = 0;
   const std::string path = dir + "/norm.fda";  // the text form whatever the name
   tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, path);
   ASSERT_TRUE(menu(M_RES_SAVNRM));

@@ -205,11 +205,16 @@ TEST_F(AppTest, TheRunKeepsItsOwnPlanWhenTheSweepChangesMeanwhile) {
   EXPECT_EQ(r.nLvl(0), 1);
   EXPECT_EQ(r.at(0, 0)->hPlt - r.at(0, 0)->hPnt, 21);
   EXPECT_THAT(messageTexts(), IsEmpty());
-  // The next run follows the new plan.
+  // A Repeat with the new plan would mix two sweeps in the store: refused;
+  // Start begins a new store with it.
   timer.stop();
   ASSERT_TRUE(click(R_REPEAT));
-  EXPECT_EQ(r.nSmp(1), 201);
-  EXPECT_EQ(r.nLvl(1), 5);
+  EXPECT_THAT(messageTexts(), ElementsAre("Repeat / The sweep differs from the stored traces. Press Start "
+                                          "to begin a new measurement."));
+  EXPECT_EQ(NTrc, 1);
+  ASSERT_TRUE(click(R_START));
+  EXPECT_EQ(r.nSmp(0), 201);
+  EXPECT_EQ(r.nLvl(0), 5);
 }
 
 TEST_F(AppTest, QuitEndsTheEventLoop) {
@@ -243,7 +248,7 @@ TEST_F(AppTest, QuitDuringAMeasurementStopsItFirst) {
   EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);  // instruments restored
 }
 
-TEST_F(AppTest, NormalizedRepeatWithMorePointsThanTheReference) {
+TEST_F(AppTest, NormalizedRepeatWithMorePointsThanTheReferenceIsRefused) {
   apptest::setBench(apptest::benchText("attenuator att=3"));
   writeCfg();
   start();
@@ -254,12 +259,10 @@ TEST_F(AppTest, NormalizedRepeatWithMorePointsThanTheReference) {
   sw.StepFreq = 5;
   ClcSwpPar();
   ASSERT_TRUE(click(R_REPEAT));
-  ASSERT_EQ(r.nSmp(1), 41);
-  EXPECT_THAT(messageTexts(), IsEmpty());
-  // Within the reference the readings are corrected; beyond it they stay as read.
-  EXPECT_NEAR(r.at(1, 0)->Val[0], -10.0, 1e-6);
-  EXPECT_NEAR(r.at(1, 0)->Val[40], -13.0, 1e-6);
-  // Print Data and the data file stay within every trace.
+  EXPECT_THAT(messageTexts(), ElementsAre("Repeat / The sweep differs from the one the normalization was "
+                                          "taken on. Press Start to begin a new measurement."));
+  EXPECT_EQ(NTrc, 1);
+  // Print Data describes the stored trace, not the new plan.
   const std::string text = PrtDatText();
-  EXPECT_NE(text.find("Measurement Count: 41\n"), std::string::npos);
+  EXPECT_NE(text.find("Measurement Count: 21\n"), std::string::npos);
 }

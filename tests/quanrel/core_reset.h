@@ -12,6 +12,7 @@ inline void resetCore() {
   ClrPrgState();
   DelAllArr();
   Nrm.clear();
+  NrmSwp.reset();
   NLvl = NSmp = 0;
   G0Frq.clear();
   G1Frq.clear();

@@ -172,9 +172,11 @@ TEST_F(DataFiles, CorrectionTableOfEmptyStoreIsRefused) {
 
 TEST_F(DataFiles, NormalizationFile) {
   const double v[2][2] = {{-10, -10.5}, {-11, -11.5}};
-  make(1, 2, {100, 200}, [&](int, int l, int i) { return v[l][i]; });
   g1.LMin = -90;
   g2.LMin = 10;
+  make(1, 2, {100, 200}, [&](int, int l, int i) { return v[l][i]; });
+  g1.LMin = -30;  // changed after measuring: the file keeps the levels measured with
+  g2.LMin = 0;
   for (const char* name : {"n.dat", "n.fda"}) {
     const std::string p = dir.path(name);
     ASSERT_EQ(SaveNormTo(p.c_str()), 0);
@@ -182,20 +184,23 @@ TEST_F(DataFiles, NormalizationFile) {
   }
 }
 
-TEST_F(DataFiles, WritersNeverReadBeyondATrace) {
+TEST_F(DataFiles, WritersFollowTheStoresSweepNotALaterPlan) {
   NTrc = 1;
   NLvl = 1;
   NSmp = 2;
+  AnFrq = {1, 2};
   ASSERT_EQ(MakAllArr(), 0);
   r.put(0, 0, 1, -3);
   NLvl = 2;  // re-planned after the trace was made
   NSmp = 3;
-  AnFrq = {1, 2, 3};
+  AnFrq = {5, 6, 7};
   const std::string p = dir.path("m.dat");
   ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
   EXPECT_EQ(testutil::slurp(p),
-            "Repetition  Count: 1\nLevel Sweep Count: 2\nMeasurement Count: 3\n"
-            "1.000000 0.000 0.000\n2.000000 -3.000 0.000\n3.000000 0.000 0.000\n");
+            "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 2\n"
+            "1.000000 0.000\n2.000000 -3.000\n");
+  ASSERT_EQ(SaveNormTo(p.c_str()), 0);
+  EXPECT_EQ(testutil::slurp(p), "1.000000 0.000 0.000\n2.000000 -3.000 -3.000\n");
 }
 
 TEST_F(DataFiles, SavingReplacesTheOldFileOnlyWhenComplete) {
@@ -329,9 +334,9 @@ TEST_F(DataFiles, ReaderRefusesHugeStoresWithoutPoints) {
 }
 
 TEST_F(DataFiles, TextFormattersGiveTheFileBytes) {
-  make(3, 2, {100, 150}, threeByTwo);
   g1.LMin = -90;
   g2.LMin = 10;
+  make(3, 2, {100, 150}, threeByTwo);
   const DatShape s{NTrc, NLvl, NSmp};
   std::string dat, nrm;
   FmtDatHeader(dat, s);

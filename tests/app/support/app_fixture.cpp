@@ -68,6 +68,7 @@ void resetProgramState() {
   ClrPrgState();
   DelAllArr();
   Nrm.clear();
+  NrmSwp.reset();
   NLvl = NSmp = 0;
   G0Frq.clear();
   G1Frq.clear();

@@ -6,6 +6,7 @@
 
 #include "quanrel/callbacks.h"
 #include "quanrel/settings.h"
+#include "quanrel/sweepplan.h"
 
 // ---- start-up and shutdown ----
 inline constexpr int kAppNamLen = 107;  // longest application name
@@ -40,7 +41,13 @@ int QuanrelMain(int argc, char** argv);
 // ---- measurement run ----
 extern const int GrfCol[5];  // trace colours, 0xRRGGBB
 extern int MeasActFlg;       // a measurement is running
+// 0 ended or stopped; -1 failed; -2 refused before measuring (the sweep does
+// not fit the stored traces or the normalization), the newest trace untouched.
 int Meas();
+// Why a run of this sweep may not be measured: it differs from the sweep the
+// normalization was taken on (while normalizing), or, when storedTraces > 0,
+// from the stored traces' sweep. nullptr when it may.
+const char* SwpRefusal(const SwpRec& plan, int storedTraces);
 int ErrHandler(int code);
 void Dim(int start, int repeat, int ncor, int closs, int stop, int del);
 void DspMeaDat();

@@ -49,15 +49,6 @@ constexpr ErrText kCfgErrors[] = {
     {CFG_AN_DISPL, kAna, "Display Setup Error."},
 };
 
-// The run's own plan: the counts and frequency tables the newest trace was
-// sized to. Commits on the sweep and device panels during the run plan again
-// for the next run; this run keeps what it started with.
-struct RunPlan {
-  int nLvl = 0;
-  int nSmp = 0;
-  std::vector<double> rf, lo, ifq;
-};
-
 // Marks a run for its whole length, however it ends.
 struct RunMark {
   RunMark() { MeasActFlg = 1; }
@@ -66,13 +57,13 @@ struct RunMark {
   RunMark& operator=(const RunMark&) = delete;
 };
 
-// Gives the newest trace exactly the plan's dimensions (zero readings).
-bool fitNewestTrace(const RunPlan& p) {
+// Gives the newest trace exactly the sweep's dimensions (zero readings).
+bool fitNewestTrace(const SwpRec& p) {
   Trace* t = r.trace(NTrc - 1);
   if (t == nullptr) return false;
-  if (t->nLvl() == std::max(p.nLvl, 0) && t->nSmp == p.nSmp) return true;
+  if (t->nLvl() == std::max(p.nLvl, 0) && t->nSmp == p.nSmp()) return true;
   TrcStore one;
-  if (!MakTrcStore(1, p.nLvl, p.nSmp, one)) return false;
+  if (!MakTrcStore(1, p.nLvl, p.nSmp(), one)) return false;
   *t = std::move(one.traces().front());
   return true;
 }
@@ -135,6 +126,15 @@ int RefuseDuringMeas(const char* title) {
   return 1;
 }
 
+const char* SwpRefusal(const SwpRec& plan, int storedTraces) {
+  if (NrmFlg != 0 && (NrmSwp == nullptr || !SameSwp(plan, *NrmSwp)))
+    return "The sweep differs from the one the normalization was taken on. "
+           "Press Start to begin a new measurement.";
+  if (storedTraces > 0 && r.swp != nullptr && !SameSwp(plan, *r.swp))
+    return "The sweep differs from the stored traces. Press Start to begin a new measurement.";
+  return nullptr;
+}
+
 int Meas() {
   RunMark mark;
   SetCtrlVal(hMsg, MS_TXT, "Configuring Devices...");
@@ -151,24 +151,31 @@ int Meas() {
   SetCtrlVal(hKrx, KR_ATA, kr.Ata);
   SetCtrlVal(hKrx, KR_IBW, kr.Ibw);
 
+  // The run measures with one sweep record, which the store keeps for its
+  // traces; commits on the sweep and device panels during the run plan again
+  // for the next run, while this run keeps what it started with.
   ClcSwpPar();
-  RunPlan plan;
-  plan.nLvl = NLvl;
-  plan.nSmp = std::max(NSmp, 0);
-  plan.rf = G0Frq;
-  plan.lo = G1Frq;
-  plan.ifq = AnFrq;
-  const std::size_t n = static_cast<std::size_t>(plan.nSmp);
-  plan.rf.resize(n, 0.0);
-  plan.lo.resize(n, 0.0);
-  plan.ifq.resize(n, 0.0);
-  if (!fitNewestTrace(plan)) {
+  SwpPtr plan = PlanSwpRec();
+  if (plan) {
+    if (const char* why = SwpRefusal(*plan, NTrc - 1)) {
+      MessagePopup("Measurement", why);
+      restoreInstruments();
+      return -2;
+    }
+  }
+  if (!plan || !fitNewestTrace(*plan)) {
     MessagePopup("Measurement",
                  "The trace store cannot hold this sweep (too many points or not enough memory). "
                  "Nothing is measured.");
     restoreInstruments();
     return -1;
   }
+  if (r.swp != nullptr && SameSwp(*plan, *r.swp))
+    plan = r.swp;  // one record for all traces of the store
+  else
+    r.swp = plan;  // the only trace: the store takes the run's sweep
+  const SwpRec& sp = *plan;
+  const int nSmp = sp.nSmp();
 
   GCol = GCol + 1 > 4 ? 0 : GCol + 1;
   if (GCol < 0) GCol = 0;
@@ -180,29 +187,29 @@ int Meas() {
 
   const int t = NTrc - 1;
   status = 0;
-  for (int lvl = 0; lvl < plan.nLvl; ++lvl) {
-    const double L = g1.LMin + lvl * g1.LSte;
+  for (int lvl = 0; lvl < sp.nLvl; ++lvl) {
+    const double L = sp.level(lvl);
     DevRec& src = an.Tgn != 0 ? an : g1;
     if (NrmFlg == 0 || sw.NormGen == 0) status = tqGen_SetRfLvl(src.Ses, src.Typ, L);
-    for (int i = 0; i < plan.nSmp; ++i) {
+    for (int i = 0; i < nSmp; ++i) {
       if (NrmFlg != 0 && sw.NormGen != 0) status = tqGen_SetRfLvl(src.Ses, src.Typ, L - nrmAt(i));
       if (an.Tgn == 0) {
-        tqGen_SetRfFrq(g1.Ses, g1.Typ, plan.rf[i] * 1e6);
-        if (g2.Typ != 0 && (sw.FixedLO == 0 || i == 0)) tqGen_SetRfFrq(g2.Ses, g2.Typ, plan.lo[i] * 1e6);
+        tqGen_SetRfFrq(g1.Ses, g1.Typ, sp.rf[i] * 1e6);
+        if (g2.Typ != 0 && (sw.FixedLO == 0 || i == 0)) tqGen_SetRfFrq(g2.Ses, g2.Typ, sp.lo[i] * 1e6);
       }
       double y = 0.0;
       if (i == 0 && (an.Typ == 61 || an.Typ == 62)) {
         // The USB analyzers' first reading of a level step is not reliable.
-        status = tqAna_GetPower(an.Ses, an.Typ, plan.ifq[0] * 1e6, y, sw.Delay, 1, swt, 1);
+        status = tqAna_GetPower(an.Ses, an.Typ, sp.ifq[0] * 1e6, y, sw.Delay, 1, swt, 1);
       }
-      if (status == 0) status = tqAna_GetPower(an.Ses, an.Typ, plan.ifq[i] * 1e6, y, sw.Delay, 1, swt, ka.Fst);
+      if (status == 0) status = tqAna_GetPower(an.Ses, an.Typ, sp.ifq[i] * 1e6, y, sw.Delay, 1, swt, ka.Fst);
       if (status != 0) {
         MessagePopup("Analyzer (IF)", "Power Measurement Error.");
         return -1;
       }
       if (NrmFlg != 0 && sw.NormGen == 0) y -= nrmAt(i);
       r.put(t, lvl, i, y);
-      const double x = sw.DisplayAna != 0 ? plan.ifq[i] : plan.rf[i];
+      const double x = sw.DisplayAna != 0 ? sp.ifq[i] : sp.rf[i];
       const int h = PlotPoint(hRun, R_GRF, x, y, VAL_SMALL_SOLID_SQUARE, col);
       if (i == 0) {
         if (TrcLvl* lv = r.at(t, lvl)) lv->hPnt = h > 0 ? h : 0;
@@ -217,9 +224,9 @@ int Meas() {
       ProcessSystemEvents();
       if (MeasBrkFlg != 0) break;
     }
-    if (TrcLvl* lv = r.at(t, lvl); lv != nullptr && plan.nSmp > 0) {
-      const std::vector<double>& xs = sw.DisplayAna != 0 ? plan.ifq : plan.rf;
-      const int h = PlotXY(hRun, R_GRF, xs.data(), lv->Val.data(), plan.nSmp, VAL_DOUBLE, VAL_DOUBLE,
+    if (TrcLvl* lv = r.at(t, lvl); lv != nullptr && nSmp > 0) {
+      const std::vector<double>& xs = sw.DisplayAna != 0 ? sp.ifq : sp.rf;
+      const int h = PlotXY(hRun, R_GRF, xs.data(), lv->Val.data(), nSmp, VAL_DOUBLE, VAL_DOUBLE,
                            VAL_CONNECTED_POINTS, VAL_NO_POINT, VAL_SOLID, 1, col);
       lv->hPlt = h > 0 ? h : 0;
     }

@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "quanrel/cfgfile.h"
+#include "quanrel/datafiles.h"
 #include "quanrel/sweepplan.h"
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
@@ -58,18 +59,22 @@ void about() {
 }  // namespace
 
 std::string PrtDatText() {
+  // The store's own sweep; before any measurement the plan in force.
+  const DatSource src = StoreSource();
+  const DatShape s = src.shape;
+  const std::vector<double>& frq = *src.anFrq;
   std::string out;
   char line[64];
-  std::snprintf(line, sizeof line, "Repetition  Count: %d\n", NTrc);
+  std::snprintf(line, sizeof line, "Repetition  Count: %d\n", s.nTrc);
   out += line;
-  std::snprintf(line, sizeof line, "Level Sweep Count: %d\n", NLvl);
+  std::snprintf(line, sizeof line, "Level Sweep Count: %d\n", s.nLvl);
   out += line;
-  std::snprintf(line, sizeof line, "Measurement Count: %d\n", NSmp);
+  std::snprintf(line, sizeof line, "Measurement Count: %d\n", s.nSmp);
   out += line;
-  for (int i = 0; i < NSmp; ++i) {
-    tq::appendFixed(out, i < static_cast<int>(AnFrq.size()) ? AnFrq[i] : 0.0, 6);
-    for (int l = 0; l < NLvl; ++l) {
-      for (int t = 0; t < NTrc; ++t) {
+  for (int i = 0; i < s.nSmp; ++i) {
+    tq::appendFixed(out, i < static_cast<int>(frq.size()) ? frq[i] : 0.0, 6);
+    for (int l = 0; l < s.nLvl; ++l) {
+      for (int t = 0; t < s.nTrc; ++t) {
         double v = 0.0;
         r.get(t, l, i, v);  // a reading that a trace lacks prints as 0
         out += ' ';

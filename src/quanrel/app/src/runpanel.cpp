@@ -29,13 +29,17 @@ void nameYAxis(int axis, const char* name) {
 // The newest trace's level step k, or nullptr (empty store, no such step).
 const TrcLvl* newestLevel(int k) { return r.at(NTrc - 1, k); }
 
-// Plots y over the analyzer frequencies, as many points as both have.
-void plotOverIf(const std::vector<double>& y, int lineStyle, int colour) {
-  const int n = static_cast<int>(std::min(y.size(), AnFrq.size()));
+// Plots y over the analyzer frequencies of the sweep, as many points as both have.
+void plotOverIf(const SwpRec& swp, const std::vector<double>& y, int lineStyle, int colour) {
+  const int n = static_cast<int>(std::min(y.size(), swp.ifq.size()));
   if (n <= 0) return;
-  PlotXY(hRun, R_GRF, AnFrq.data(), y.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_EMPTY_SQUARE,
+  PlotXY(hRun, R_GRF, swp.ifq.data(), y.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_EMPTY_SQUARE,
          lineStyle, 1, colour);
 }
+
+// Generator 1's start level of the normalization's sweep, or of the settings
+// before any normalization.
+double nrmStartLevel() { return NrmSwp != nullptr ? NrmSwp->lMin : g1.LMin; }
 
 void start() {
   // The store first: when it cannot be made, nothing changes.
@@ -63,13 +67,22 @@ void start() {
 }
 
 void repeat() {
+  // A trace joins the store only when measured with the stored traces' sweep
+  // (and with the normalization's, while normalizing).
+  ClcSwpPar();
+  if (const SwpPtr plan = PlanSwpRec()) {
+    if (const char* why = SwpRefusal(*plan, NTrc)) {
+      MessagePopup("Repeat", why);
+      return;
+    }
+  }
   if (AddTrcArr() != 0) {
     MessagePopup("Repeat", "The trace store cannot take one more trace (too many points or not enough "
                            "memory). Nothing is measured.");
     return;
   }
   Dim(1, 1, 1, 1, 0, 1);
-  Meas();
+  if (Meas() == -2) DelTrcArr();  // refused: the empty trace goes again
   Dim(0, 0, 1, 1, 1, 0);
   UpdGrfPnl();
 }
@@ -91,16 +104,19 @@ void delLastTrace() {
 void normalize() {
   const int k = ds.NIndex;
   const TrcLvl* lv = newestLevel(k);
-  if (lv == nullptr) {
+  if (lv == nullptr || r.swp == nullptr) {
     MessagePopup("Normalize", "There is no measured trace to normalize with.");
     return;
   }
+  // The offsets belong to the sweep the trace was measured with.
+  const SwpPtr swp = r.swp;
   NrmFlg = 1;
-  const double ref = g1.LMin + k * g1.LSte;
+  const double ref = swp->level(k);
   Nrm.assign(lv->Val.size(), 0.0);
   for (std::size_t i = 0; i < lv->Val.size(); ++i) Nrm[i] = lv->Val[i] - ref;
+  NrmSwp = swp;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
-  plotOverIf(std::vector<double>(lv->Val.size(), g1.LMin), VAL_DOT, VAL_YELLOW);
+  plotOverIf(*swp, std::vector<double>(lv->Val.size(), swp->lMin), VAL_DOT, VAL_YELLOW);
   SetCtrlVal(hRun, R_TMSG, "Normalized");
   UpdGrfPnl();
   dimCtrl(R_NORM, 1);
@@ -109,21 +125,22 @@ void normalize() {
 
 void convLoss() {
   const TrcLvl* lv = newestLevel(ds.NIndex);
-  if (lv == nullptr) {
+  if (lv == nullptr || r.swp == nullptr) {
     MessagePopup("Conv. Loss", "There is no measured trace to show.");
     return;
   }
+  const SwpPtr swp = r.swp;  // the trace's own start level and frequencies
   dimCtrl(R_NORM, 1);
   dimCtrl(R_NIDX, 1);
   dimCtrl(R_CLOSS, 1);
   dimCtrl(R_REPEAT, 1);
   CLossFlg = 1;
   std::vector<double> y(lv->Val.size());
-  for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - g1.LMin;
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - swp->lMin;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
-  plotOverIf(y, VAL_SOLID, VAL_DK_GRAY);
+  plotOverIf(*swp, y, VAL_SOLID, VAL_DK_GRAY);
   std::string text = "Conversion Loss (Ref.Level ";
-  tq::appendFixed(text, g1.LMin, 2);
+  tq::appendFixed(text, swp->lMin, 2);
   text += " dBm)";
   SetCtrlVal(hRun, R_TMSG, text.c_str());
   UpdGrfPnl();
@@ -243,7 +260,8 @@ void UpdGrfPnl() {
     int mode = 0;
     double lo = 0.0, hi = 0.0;
     GetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, &mode, &lo, &hi);
-    SetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, VAL_MANUAL, lo - g1.LMin, hi - g1.LMin);
+    const double ref = nrmStartLevel();
+    SetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, VAL_MANUAL, lo - ref, hi - ref);
   } else if (CLossFlg != 0) {
     nameYAxis(VAL_LEFT_YAXIS, kRelLevel);
     nameYAxis(VAL_RIGHT_YAXIS, kRelLevel);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -197,12 +198,22 @@ int LoadDatFileFrom(const char* path) {
     ::close(fd);
     if (st != 0) return -1;
     std::vector<double> nrm(static_cast<std::size_t>(d.shape.nSmp), 0.0);
+    // The file keeps the analyzer frequencies and the counts only; the levels
+    // are those in force.
+    auto swp = std::make_shared<SwpRec>();
+    swp->ifq = d.anFrq;
+    swp->nLvl = d.shape.nLvl;
+    swp->lMin = g1.LMin;
+    swp->lSte = g1.LSte;
+    swp->loLvl = g2.LMin;
+    d.store.swp = std::move(swp);
     NTrc = d.shape.nTrc;
     NLvl = d.shape.nLvl;
     NSmp = d.shape.nSmp;
     AnFrq.swap(d.anFrq);
     r = std::move(d.store);
     Nrm.swap(nrm);
+    NrmSwp.reset();
     return d.complete ? 0 : 1;
   });
 }

@@ -46,7 +46,6 @@ double reading(const TrcStore& st, int t, int l, int i) {
   return v;
 }
 
-DatShape current() { return DatShape{NTrc, NLvl, NSmp}; }
 
 // One array property of the correction table: n values of value(i), ';'-separated,
 // prec decimals each.
@@ -69,6 +68,22 @@ void putR8Array(std::string& out, const char* name, int n, int prec, Value value
 }
 
 }  // namespace
+
+DatSource StoreSource() {
+  DatSource src;
+  if (r.swp) {
+    src.shape = DatShape{NTrc, r.swp->nLvl, r.swp->nSmp()};
+    src.anFrq = &r.swp->ifq;
+    src.lmin1 = r.swp->lMin;
+    src.lmin2 = r.swp->loLvl;
+  } else {
+    src.shape = DatShape{NTrc, NLvl, NSmp};
+    src.anFrq = &AnFrq;
+    src.lmin1 = g1.LMin;
+    src.lmin2 = g2.LMin;
+  }
+  return src;
+}
 
 bool IsFdaPath(std::string_view path) {
   for (std::size_t i = 0; i + 4 <= path.size(); ++i) {
@@ -254,10 +269,11 @@ int writeWith(const char* path, Body&& body) {
 // One line per sample: its analyzer frequency, then put(p, reading) for each column
 // (put writes at p, at most two numbers with their separators, and returns the end).
 template <class Put>
-bool putRows(LineBuf& out, const std::vector<Column>& cols, int nSmp, Put put) {
+bool putRows(LineBuf& out, const std::vector<Column>& cols, int nSmp, const std::vector<double>& anFrq,
+             Put put) {
   for (int i = 0; i < nSmp; ++i) {
     if (!out.room()) return false;
-    char* p = tq::fmtFixed(out.p(), at(AnFrq, i), 6);
+    char* p = tq::fmtFixed(out.p(), at(anFrq, i), 6);
     for (const Column& c : cols) {
       out.set(p);
       if (!out.room()) return false;
@@ -272,10 +288,11 @@ bool putRows(LineBuf& out, const std::vector<Column>& cols, int nSmp, Put put) {
 }  // namespace
 
 int SaveDatFileTo(const char* path) {
-  const DatShape s = current();
+  const DatSource src = StoreSource();
+  const DatShape s = src.shape;
   if (path && IsFdaPath(path)) {
     std::string text;
-    if (FmtFdaTable(text, r, s, AnFrq, FdaTableName(path), g1.Rlv) != 0) return -1;
+    if (FmtFdaTable(text, r, s, *src.anFrq, FdaTableName(path), g1.Rlv) != 0) return -1;
     return tq::ReplaceFile(path, text);
   }
   const std::vector<Column> cols = columns(r, s);
@@ -283,7 +300,7 @@ int SaveDatFileTo(const char* path) {
     std::string head;
     FmtDatHeader(head, s);
     out.text(head);
-    return putRows(out, cols, s.nSmp, [](char* p, double v) {
+    return putRows(out, cols, s.nSmp, *src.anFrq, [](char* p, double v) {
       *p++ = ' ';
       return tq::fmtFixed(p, v, 3);
     });
@@ -291,11 +308,12 @@ int SaveDatFileTo(const char* path) {
 }
 
 int SaveNormTo(const char* path) {
-  const DatShape s = current();
-  const double l1 = g1.LMin, l2 = g2.LMin;
+  const DatSource src = StoreSource();
+  const DatShape s = src.shape;
+  const double l1 = src.lmin1, l2 = src.lmin2;
   const std::vector<Column> cols = columns(r, s);
   return writeWith(path, [&](LineBuf& out) {
-    return putRows(out, cols, s.nSmp, [l1, l2](char* p, double v) {
+    return putRows(out, cols, s.nSmp, *src.anFrq, [l1, l2](char* p, double v) {
       *p++ = ' ';
       p = tq::fmtFixed(p, v - l1, 3);
       *p++ = ' ';

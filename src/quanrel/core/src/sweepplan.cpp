@@ -3,6 +3,7 @@
 // locals and committed at the end, so a refused plan changes nothing.
 #include "quanrel/sweepplan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <new>
@@ -122,4 +123,32 @@ int ClcSwpPar() {
   g2.FCnt = g2FCnt;
   g2.FSpn = g2FSpn;
   return 0;
+}
+
+SwpPtr PlanSwpRec() {
+  try {
+    auto rec = std::make_shared<SwpRec>();
+    rec->rf = G0Frq;
+    rec->lo = G1Frq;
+    rec->ifq = AnFrq;
+    const std::size_t n = static_cast<std::size_t>(std::max(NSmp, 0));
+    rec->rf.resize(n, 0.0);
+    rec->lo.resize(n, 0.0);
+    rec->ifq.resize(n, 0.0);
+    rec->nLvl = NLvl;
+    rec->lMin = g1.LMin;
+    rec->lSte = g1.LSte;
+    rec->loLvl = g2.LMin;
+    return rec;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool SameSwp(const SwpRec& a, const SwpRec& b) {
+  if (a.nLvl != b.nLvl || a.lMin != b.lMin || a.loLvl != b.loLvl) return false;
+  // The step counts only where it gives a level that is measured.
+  for (int l = 1; l < a.nLvl; ++l)
+    if (a.level(l) != b.level(l)) return false;
+  return a.rf == b.rf && a.lo == b.lo && a.ifq == b.ifq;
 }

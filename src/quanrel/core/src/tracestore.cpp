@@ -13,6 +13,7 @@
 TrcStore r;
 int NTrc = 0;
 std::vector<double> Nrm;
+SwpPtr NrmSwp;
 
 namespace {
 
@@ -150,7 +151,7 @@ int MakAllArr() {
   TrcStore st;
   std::vector<double> nrm;
   const std::size_t nrmBytes = TrcBlockBytes(static_cast<std::size_t>(std::max(NSmp, 0)) * sizeof(double));
-  if (!MakTrcStore(NTrc, NLvl, NSmp, st, nrmBytes)) {
+  if (!MakTrcStore(NTrc, NLvl, NSmp, st, nrmBytes) || !(st.swp = PlanSwpRec())) {
     NTrc = r.size();
     return -1;
   }
@@ -162,6 +163,7 @@ int MakAllArr() {
   }
   r = std::move(st);
   Nrm.swap(nrm);
+  NrmSwp.reset();
   NTrc = r.size();
   return 0;
 }
@@ -197,6 +199,7 @@ void DelTrcArr() {
 int DelAllArr() {
   r.traces().clear();
   r.traces().shrink_to_fit();
+  r.swp.reset();
   NTrc = 0;
   return 0;
 }

@@ -1,6 +1,6 @@
 // The data file, the correction table and the normalization file, written from
-// the trace store, AnFrq, NTrc, NLvl, NSmp, g1 and g2, and the data file read
-// back into them. Every save goes through a temporary file and a rename.
+// the trace store with its own sweep (before any measurement: AnFrq, NLvl and
+// NSmp of the plan), and the data file read back into them. Every save goes through a temporary file and a rename.
 #pragma once
 
 #include <string>
@@ -15,6 +15,8 @@ int SaveDatFileTo(const char* path);
 // Normalization file (whatever the name). 0 or -1 as above.
 int SaveNormTo(const char* path);
 // Reads a data file into NTrc, NLvl, NSmp, AnFrq, a new store r and a zero Nrm.
+// The store's sweep holds the file's analyzer frequencies and level count with
+// the generator levels in force (a data file does not keep them).
 //  0  every value read;
 //  1  read, but from some point on values were missing or not numbers (those
 //     and all after them are 0);
@@ -32,6 +34,16 @@ struct DatShape {
   int nLvl = 0;
   int nSmp = 0;
 };
+
+// What the files and Print Data describe: the store with the sweep its traces
+// were measured with, or, while the store is empty, the plan in force.
+struct DatSource {
+  DatShape shape;
+  const std::vector<double>* anFrq = nullptr;  // MHz per point
+  double lmin1 = 0;                            // dBm, generator 1 start level
+  double lmin2 = 0;                            // dBm, generator 2 level
+};
+DatSource StoreSource();
 
 // Appends text to out; a reading that a trace lacks is written as 0.
 void FmtDatHeader(std::string& out, DatShape s);

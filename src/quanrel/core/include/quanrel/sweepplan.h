@@ -1,6 +1,7 @@
 // The sweep plan: level steps, frequency points and the RF, LO and IF tables.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 inline constexpr int kMaxPlanPoints = 10'000'000;  // most points a plan may have
@@ -16,3 +17,26 @@ extern std::vector<double> AnFrq;  // MHz, analyzer (IF), NSmp entries
 // plan is refused (no finite step, non-finite input, too many points, out of
 // memory): then nothing at all has changed and the previous plan stays.
 int ClcSwpPar();
+
+// One sweep as it was measured: the frequency tables and the generator levels.
+// Made once and never changed, it is shared by every trace measured with it,
+// so a trace costs nothing beyond its readings.
+struct SwpRec {
+  std::vector<double> rf;   // MHz, generator 1 per point (empty for a loaded data file)
+  std::vector<double> lo;   // MHz, generator 2 per point (empty for a loaded data file)
+  std::vector<double> ifq;  // MHz, analyzer per point
+  int nLvl = 0;             // level steps (as planned; below 1 measures none)
+  double lMin = 0;          // dBm, generator 1 start level
+  double lSte = 0;          // dB, generator 1 level step
+  double loLvl = 0;         // dBm, generator 2 level
+  int nSmp() const { return static_cast<int>(ifq.size()); }
+  double level(int l) const { return lMin + l * lSte; }  // generator 1 level of step l
+};
+using SwpPtr = std::shared_ptr<const SwpRec>;
+
+// The record of the plan in force: G0Frq, G1Frq, AnFrq, NLvl and the levels of
+// g1 and g2. nullptr when memory runs out.
+SwpPtr PlanSwpRec();
+// True when both describe the same sweep: equal tables and equal levels of
+// the steps measured.
+bool SameSwp(const SwpRec& a, const SwpRec& b);

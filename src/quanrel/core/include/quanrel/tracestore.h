@@ -1,6 +1,7 @@
 // The trace store: one trace per Start or Repeat, each with level steps of
-// readings and their plot handles. Every trace records the dimensions it was
-// made with; accessors refuse anything outside them.
+// readings and their plot handles, and the one sweep all its traces were
+// measured with. Every trace records the dimensions it was made with;
+// accessors refuse anything outside them.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,10 @@ class TrcStore {
   std::vector<Trace>& traces() { return traces_; }
   const std::vector<Trace>& traces() const { return traces_; }
 
+  // The sweep the traces were measured with (frequency tables, levels);
+  // nullptr for an empty store.
+  SwpPtr swp;
+
  private:
   std::vector<Trace> traces_;
 };
@@ -53,16 +58,17 @@ class TrcStore {
 extern TrcStore r;
 extern int NTrc;                // traces in r (kept equal to r.size() by the operations)
 extern std::vector<double> Nrm; // dB per point, NSmp entries when made
+extern SwpPtr NrmSwp;           // the sweep Nrm was taken on; nullptr before Normalize
 
-// New store of NTrc traces of NLvl x NSmp zero readings and a zero Nrm of NSmp.
-// 0, or -1 when the store would exceed its limit or memory runs out: then the
+// New store of NTrc traces of NLvl x NSmp zero readings with the sweep of the
+// plan in force, and a zero Nrm of NSmp taken on no sweep. 0, or -1 when the store would exceed its limit or memory runs out: then the
 // previous store, Nrm and NTrc stay as they were.
 int MakAllArr();
 // One more trace of NLvl x NSmp zeros. 0, or -1 (store unchanged).
 int AddTrcArr();
 // Drops the newest trace while more than one exists.
 void DelTrcArr();
-// Releases everything; NTrc 0. Returns 0.
+// Releases every trace and the store's sweep; NTrc 0. Returns 0.
 int DelAllArr();
 
 // The store's limit, in units of one reading (8 bytes; default 512 Mi, that
