@@ -210,6 +210,12 @@ TEST(VxiPath, EnvironmentFirst) {
   unsetenv("VXIPNPPATH");
 }
 
+TEST(VxiPath, NullBufferIsRefused) {
+  setenv("VXIPNPPATH", "/srv/vxipnp", 1);
+  EXPECT_EQ(tqVXI_Path(nullptr), -1);
+  unsetenv("VXIPNPPATH");
+}
+
 TEST(VxiPath, StandardPlaceOrEmpty) {
   unsetenv("VXIPNPPATH");
   setenv("VXIPNPPATH", "", 1);  // empty counts as unset

@@ -232,6 +232,23 @@ TEST_F(Formatted, ReadWithoutReplyTimesOut) {
   EXPECT_EQ(viQueryf(vi, "*IDN?\n", "%100c", msg), VI_ERROR_TMO);
 }
 
+TEST_F(Formatted, NullDestinationsAreRefused) {
+  const auto refused = [this](const char* fmt, auto* nullDest) {
+    rec::pushReply("12\n");
+    EXPECT_EQ(viScanf(vi, fmt, nullDest), VI_ERROR_INV_FMT) << fmt;
+  };
+  refused("%lf", static_cast<double*>(nullptr));
+  refused("%f", static_cast<float*>(nullptr));
+  refused("%d", static_cast<int*>(nullptr));
+  refused("%ld", static_cast<long*>(nullptr));
+  refused("%hd", static_cast<short*>(nullptr));
+  refused("%x", static_cast<int*>(nullptr));
+  refused("%100c", static_cast<char*>(nullptr));
+  refused("%9s", static_cast<char*>(nullptr));
+  rec::pushReply("1.5\n");
+  EXPECT_EQ(viQueryf(vi, "FREQ?\n", "%lf", static_cast<double*>(nullptr)), VI_ERROR_INV_FMT);
+}
+
 TEST_F(Formatted, BadFormatsAreRefused) {
   EXPECT_EQ(viPrintf(vi, nullptr), VI_ERROR_INV_FMT);
   rec::pushReply("1\n");

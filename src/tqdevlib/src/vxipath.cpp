@@ -26,6 +26,7 @@ void copyCut(char* dst, const char* src) {
 }  // namespace
 
 int tqVXI_Path(char path[kVxiPathSize]) {
+  if (path == nullptr) return -1;
   path[0] = '\0';
   const char* env = std::getenv(kVxiPathEnv);
   if (env != nullptr && *env != '\0') {

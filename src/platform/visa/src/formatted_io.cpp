@@ -257,21 +257,31 @@ class Input {
   std::size_t pos_ = 0;
 };
 
-// Stores v through the pointer of the given length modifier.
-void storeSigned(va_list* ap, Len len, long long v) {
+// Stores value through the next pointer argument; false for a null pointer.
+template <typename T>
+bool storeThrough(va_list* ap, T value) {
+  T* p = va_arg(*ap, T*);
+  if (!p) return false;
+  *p = value;
+  return true;
+}
+
+// Stores v through the pointer of the given length modifier; false when the
+// caller passed a null pointer.
+bool storeSigned(va_list* ap, Len len, long long v) {
   auto clamp = [v](auto lo, auto hi) {
     return v < static_cast<long long>(lo) ? lo : v > static_cast<long long>(hi) ? hi
                                                                                : static_cast<decltype(lo)>(v);
   };
   switch (len) {
-    case Len::hh: *va_arg(*ap, signed char*) = clamp(std::numeric_limits<signed char>::min(), std::numeric_limits<signed char>::max()); break;
-    case Len::h: *va_arg(*ap, short*) = clamp(std::numeric_limits<short>::min(), std::numeric_limits<short>::max()); break;
-    case Len::l: *va_arg(*ap, long*) = static_cast<long>(v); break;
+    case Len::hh: return storeThrough<signed char>(ap, clamp(std::numeric_limits<signed char>::min(), std::numeric_limits<signed char>::max()));
+    case Len::h: return storeThrough<short>(ap, clamp(std::numeric_limits<short>::min(), std::numeric_limits<short>::max()));
+    case Len::l: return storeThrough<long>(ap, static_cast<long>(v));
     case Len::ll:
-    case Len::j: *va_arg(*ap, long long*) = v; break;
+    case Len::j: return storeThrough<long long>(ap, v);
     case Len::z:
-    case Len::t: *va_arg(*ap, std::ptrdiff_t*) = static_cast<std::ptrdiff_t>(v); break;
-    default: *va_arg(*ap, int*) = clamp(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()); break;
+    case Len::t: return storeThrough<std::ptrdiff_t>(ap, static_cast<std::ptrdiff_t>(v));
+    default: return storeThrough<int>(ap, clamp(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   }
 }
 
@@ -367,7 +377,7 @@ ViStatus scanRead(std::string_view msg, const char* fmt, va_list* ap) {
         const int base = conv == 'i' ? 0 : (conv == 'x' || conv == 'X') ? 16 : conv == 'o' ? 8 : 10;
         long long v = 0;
         if (!scanInteger(in, numWidth, base, v)) return VI_ERROR_INV_FMT;
-        if (!suppress) storeSigned(ap, len, v);
+        if (!suppress && !storeSigned(ap, len, v)) return VI_ERROR_INV_FMT;
         break;
       }
       case 'f':
@@ -382,12 +392,10 @@ ViStatus scanRead(std::string_view msg, const char* fmt, va_list* ap) {
         double v = 0;
         if (!scanReal(in, numWidth, v)) return VI_ERROR_INV_FMT;
         if (suppress) break;
-        if (len == Len::l)
-          *va_arg(*ap, double*) = v;
-        else if (len == Len::L)
-          *va_arg(*ap, long double*) = v;
-        else
-          *va_arg(*ap, float*) = static_cast<float>(v);
+        const bool stored = len == Len::l   ? storeThrough<double>(ap, v)
+                            : len == Len::L ? storeThrough<long double>(ap, v)
+                                            : storeThrough<float>(ap, static_cast<float>(v));
+        if (!stored) return VI_ERROR_INV_FMT;  // a null destination
         break;
       }
       case 'c':

@@ -72,7 +72,7 @@ inline constexpr int kVxiPathSize = 260;
 // Fills path (260 characters, terminated) with the framework directory: the
 // environment variable VXIPNPPATH when set and not empty, else /opt/vxipnp/linux
 // when that directory exists, else empty. Returns 0 when a directory was found,
-// -1 otherwise (path then empty).
+// -1 otherwise (path then empty); -1 for a null path, which is left alone.
 int tqVXI_Path(char path[kVxiPathSize]);
 
 // For tests: loads a driver library from a file (a name dlopen takes as it is, a
