@@ -6,9 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "hostile_line_check.h"
 #include "visa/visa.h"
 
 using namespace visa;
@@ -130,6 +134,64 @@ TEST_F(SerialSession, SerialAttributesBelongToSerialSessionsOnly) {
   EXPECT_EQ(viGetAttribute(vi, VI_ATTR_INTF_TYPE, &intf), VI_SUCCESS);
   EXPECT_EQ(intf, VI_INTF_ASRL);
 }
+
+TEST_F(SerialSession, ATimeOutOfZeroTakesAReplyThatIsWaiting) {
+  ASSERT_EQ(::write(master, "ready\n", 6), 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reply is here
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, VI_TMO_IMMEDIATE), VI_SUCCESS);
+  char buf[101] = {};
+  ASSERT_EQ(viScanf(vi, "%100c", buf), VI_SUCCESS);
+  EXPECT_STREQ(buf, "ready\n");
+}
+
+// A misbehaving instrument on the serial line: the master side of the
+// pseudo-terminal, played by a thread.
+class SerialHostile : public SerialSession, public ::testing::WithParamInterface<tqtest::LineCase> {
+ protected:
+  void SetUp() override {
+    SerialSession::SetUp();
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    instrument = std::thread([this] {
+      std::string in;
+      while (!done) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char c[256];
+        const ssize_t n = ::read(master, c, sizeof c);
+        if (n <= 0) continue;
+        in.append(c, static_cast<std::size_t>(n));
+        for (auto pos = in.find('\n'); pos != std::string::npos; pos = in.find('\n')) {
+          const std::string cmd = in.substr(0, pos);
+          in.erase(0, pos + 1);
+          line.answer(cmd, [this](const std::string& b) {
+            return ::write(master, b.data(), b.size()) > 0;
+          });
+        }
+      }
+    });
+  }
+  void TearDown() override {
+    line.set(tqtest::LineMode::normal);
+    done = true;
+    instrument.join();
+    SerialSession::TearDown();
+  }
+  tqtest::HostileLine line;
+  std::atomic<bool> done{false};
+  std::thread instrument;
+};
+
+TEST_P(SerialHostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply) {
+  tqtest::expectBoundedThenOwnReply(vi, line, GetParam());
+}
+
+using tqtest::LineCase;
+using tqtest::LineMode;
+INSTANTIATE_TEST_SUITE_P(Lines, SerialHostile,
+                         ::testing::Values(LineCase{"silent", LineMode::silent, VI_ERROR_TMO},
+                                           LineCase{"trickle", LineMode::trickle, VI_ERROR_TMO},
+                                           LineCase{"stream", LineMode::stream, VI_ERROR_TMO}),
+                         tqtest::lineCaseName);
 
 TEST(SerialOpen, MissingPortIsNotFound) {
   ::setenv("TQVISA_ASRL9", "/dev/no-such-tty-tq", 1);

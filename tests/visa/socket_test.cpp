@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "hostile_line_check.h"
 #include "loopback_server.h"
 #include "visa/visa.h"
 
@@ -64,12 +67,13 @@ TEST_F(SocketSession, TimeOutWhenNoReplyComes) {
   EXPECT_EQ(n, 11u);
 }
 
-TEST_F(SocketSession, EndlessReplyIsCutAndTheReadStillEnds) {
+TEST_F(SocketSession, EndlessReplyIsATimeOutAndTheReadStillEnds) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
   char buf[102];
   std::memset(buf, '#', sizeof buf);
-  ASSERT_EQ(viQueryf(vi, "ENDLESS?\n", "%100c", buf), VI_SUCCESS);
-  EXPECT_EQ(std::string(buf), std::string(100, 'x'));
+  // A reply that never ends is no reply: the caller's buffer is left alone.
+  ASSERT_EQ(viQueryf(vi, "ENDLESS?\n", "%100c", buf), VI_ERROR_TMO);
+  EXPECT_EQ(buf[0], '#');
   EXPECT_EQ(buf[101], '#');
 }
 
@@ -88,6 +92,54 @@ TEST_F(SocketSession, StatusByteNeedsTheStringProtocol) {
   EXPECT_EQ(stb, 96);
   EXPECT_EQ(viGpibControlREN(vi, VI_GPIB_REN_ADDRESS_GTL), VI_ERROR_NSUP_OPER);
 }
+
+TEST_F(SocketSession, ATimeOutOfZeroTakesAReplyThatIsWaiting) {
+  ASSERT_EQ(viPrintf(vi, "*IDN?\n"), VI_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reply is here
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, VI_TMO_IMMEDIATE), VI_SUCCESS);
+  char idn[101] = {};
+  ASSERT_EQ(viScanf(vi, "%100c", idn), VI_SUCCESS);
+  EXPECT_STREQ(idn, "TQ,SOCKET,1,1.0\n");
+}
+
+// A misbehaving instrument on the socket.
+class SocketHostile : public ::testing::TestWithParam<tqtest::LineCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, server.resource().c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  }
+  void TearDown() override {
+    line.set(tqtest::LineMode::normal);
+    viClose(rm);
+  }
+  tqtest::HostileLine line;
+  LoopbackServer server{[this](const std::string& l, int fd) {
+    line.answer(l, [fd](const std::string& b) {
+      if (b.size() > 65536) {
+        sendAll(fd, b);
+        return true;
+      }
+      return ::send(fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+    });
+    return true;
+  }};
+  ViSession rm = 0, vi = 0;
+};
+
+TEST_P(SocketHostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply) {
+  tqtest::expectBoundedThenOwnReply(vi, line, GetParam());
+}
+
+using tqtest::LineCase;
+using tqtest::LineMode;
+INSTANTIATE_TEST_SUITE_P(Lines, SocketHostile,
+                         ::testing::Values(LineCase{"silent", LineMode::silent, VI_ERROR_TMO},
+                                           LineCase{"trickle", LineMode::trickle, VI_ERROR_TMO},
+                                           LineCase{"stream", LineMode::stream, VI_ERROR_TMO},
+                                           LineCase{"huge", LineMode::huge, VI_ERROR_IO}),
+                         tqtest::lineCaseName);
 
 TEST(SocketOpen, NobodyListeningIsNotFound) {
   ViSession rm = 0, vi = 0;

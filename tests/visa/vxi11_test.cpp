@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -99,6 +101,98 @@ TEST_F(Vxi11Session, UnknownDeviceNameIsNotFound) {
   ViSession other = 0;
   EXPECT_EQ(viOpen(rm, "TCPIP::127.0.0.1::inst7::INSTR", VI_NO_LOCK, 0, &other), VI_ERROR_RSRC_NFOUND);
   EXPECT_EQ(other, VI_NULL);
+}
+
+// A misbehaving instrument: each read of the reply misbehaves in its own way.
+// Every call returns its status within the session time-out plus a generous
+// slack, and once the instrument behaves again, the next query on the line gets
+// its own reply.
+struct Hostile {
+  const char* name;
+  tqtest::Vxi11TestServer::Reads reads;
+  ViStatus rawStatus;    // of a viRead of 10 bytes
+  ViStatus queryStatus;  // of a "*IDN?" query
+};
+
+constexpr ViUInt32 kTmoMs = 600;
+constexpr std::int64_t kSlackMs = 1500;
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class Vxi11Hostile : public Vxi11Session, public ::testing::WithParamInterface<Hostile> {};
+
+TEST_P(Vxi11Hostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply) {
+  const Hostile& h = GetParam();
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, kTmoMs), VI_SUCCESS);
+  server.setReads(h.reads);
+  // A raw read is never written past the count it gave.
+  ViByte raw[12];
+  std::memset(raw, '#', sizeof raw);
+  ViUInt32 n = 99;
+  std::int64_t t0 = nowMs();
+  EXPECT_EQ(viRead(vi, raw, 10, &n), h.rawStatus) << h.name;
+  EXPECT_LE(nowMs() - t0, kTmoMs + kSlackMs) << h.name;
+  EXPECT_LE(n, 10u);
+  EXPECT_EQ(raw[10], '#');
+  EXPECT_EQ(raw[11], '#');
+  // Twice: a later call is bounded as well as the first.
+  for (int i = 0; i < 2; ++i) {
+    char idn[101] = "untouched";
+    t0 = nowMs();
+    EXPECT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), h.queryStatus) << h.name << " query " << i;
+    EXPECT_LE(nowMs() - t0, kTmoMs + kSlackMs) << h.name << " query " << i;
+    EXPECT_STREQ(idn, "untouched") << h.name;
+  }
+  server.setReads(tqtest::Vxi11TestServer::Reads::normal);
+  ViSession line = vi;
+  if (h.queryStatus == VI_ERROR_CONN_LOST) {
+    ASSERT_EQ(viOpen(rm, "TCPIP::127.0.0.1::INSTR", VI_NO_LOCK, 0, &line), VI_SUCCESS);
+  }
+  char echo[101] = {};
+  ASSERT_EQ(viQueryf(line, "ECHO mine\n", "%100c", echo), VI_SUCCESS) << h.name;
+  EXPECT_STREQ(echo, "mine\n") << h.name;
+}
+
+using Reads = tqtest::Vxi11TestServer::Reads;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, Vxi11Hostile,
+    ::testing::Values(
+        Hostile{"stops answering", Reads::silent, VI_ERROR_TMO, VI_ERROR_TMO},
+        Hostile{"trickles without END", Reads::trickle, VI_ERROR_TMO, VI_ERROR_TMO},
+        Hostile{"sends more than asked", Reads::oversize, VI_ERROR_IO, VI_ERROR_IO},
+        Hostile{"wrong transaction id", Reads::wrongXid, VI_ERROR_TMO, VI_ERROR_TMO},
+        // Nothing after such a mark can be trusted: the connection is dropped.
+        Hostile{"huge record mark", Reads::hugeMark, VI_ERROR_CONN_LOST, VI_ERROR_CONN_LOST},
+        // A raw read that fills its count first is the standard's warning.
+        Hostile{"endless reply", Reads::endless, VI_SUCCESS_MAX_CNT, VI_ERROR_TMO}),
+    [](const ::testing::TestParamInfo<Hostile>& i) {
+      std::string name;
+      for (const char* p = i.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST_F(Vxi11Session, AReplyTooLongToTakeFailsAndItsRestNeverAnswersTheNextQuery) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+  char buf[101] = "untouched";
+  EXPECT_EQ(viQueryf(vi, "HUGE?\n", "%100c", buf), VI_ERROR_IO);
+  EXPECT_STREQ(buf, "untouched");
+  char idn[101] = {};
+  ASSERT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_SUCCESS);
+  EXPECT_STREQ(idn, "TQ,VXITEST,1,1.0\n");
+}
+
+TEST_F(Vxi11Session, ATimeOutOfZeroTakesAReplyThatIsWaiting) {
+  ASSERT_EQ(viPrintf(vi, "ECHO ready\n"), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, VI_TMO_IMMEDIATE), VI_SUCCESS);
+  char buf[101] = {};
+  ASSERT_EQ(viScanf(vi, "%100c", buf), VI_SUCCESS);
+  EXPECT_STREQ(buf, "ready\n");
 }
 
 TEST(Vxi11Open, NoPortmapperIsNotFound) {

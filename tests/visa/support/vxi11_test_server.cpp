@@ -33,10 +33,17 @@ struct Vxi11TestServer::Impl {
   std::uint16_t pmPort = 0, corePort = 0;
   int pmFd = -1, coreFd = -1;
   std::atomic<bool> stopping{false};
+  std::atomic<Vxi11TestServer::Reads> reads{Vxi11TestServer::Reads::normal};
   std::thread acceptor;
   std::mutex connMu;
   std::vector<int> conns;             // open connections, shut down by stop()
   std::vector<std::thread> workers;   // one per connection
+
+  static std::string hugeReply() {
+    std::string r(3u << 20, 'h');
+    r.back() = '\n';
+    return r;
+  }
 
   void handleMessage(std::string m) {
     messages.push_back(m);
@@ -45,6 +52,8 @@ struct Vxi11TestServer::Impl {
       replies.push_back("TQ,VXITEST,1,1.0\n");
     else if (m == "BIG?")
       replies.push_back(std::string(200, 'x') + "\n");
+    else if (m == "HUGE?")
+      replies.push_back(hugeReply());
     else if (m == "LINES?")
       replies.push_back("A\nB\n");
     else if (m.rfind("ECHO ", 0) == 0)
@@ -93,6 +102,9 @@ bool sendAll(int fd, const std::string& data) {
 class Replier {
  public:
   Replier(int fd, std::uint32_t xid) : fd_(fd), xid_(xid) {}
+  int fd() const { return fd_; }
+  std::uint32_t xid() const { return xid_; }
+  void setXid(std::uint32_t xid) { xid_ = xid; }
   bool send(xdrproc_t xres, void* res) {
     const unsigned long size = xres ? xdr_sizeof(xres, res) : 0;
     header(kSuccess, size);
@@ -178,6 +190,7 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
             r.abortPort = 0;
             r.maxRecvSize = 1024;
             ++s.links;
+            s.replies.clear();  // a new link finds nothing left to read
           });
     case device_write:
       return serve<Device_WriteParms, Device_WriteResp>(in, rp, XP(xdr_Device_WriteParms), XP(xdr_Device_WriteResp),
@@ -196,7 +209,26 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
       if (!getArgs(in, rp, XP(xdr_Device_ReadParms), a)) return true;
       Device_ReadResp r{};
       std::string out;
-      {
+      using Reads = Vxi11TestServer::Reads;
+      const Reads mode = s.reads;
+      if (mode == Reads::silent) return true;
+      if (mode == Reads::hugeMark) {
+        std::string junk;
+        put32(junk, 0x80000000u | 0x7FFFFFF0u);
+        junk.append(32, 'h');
+        return sendAll(rp.fd(), junk);
+      }
+      if (mode == Reads::trickle) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        out.push_back('t');
+        r.reason = 0;
+      } else if (mode == Reads::oversize) {
+        out.assign(static_cast<std::size_t>(std::min<u_long>(a.requestSize, 1u << 20)) + 16, 'o');
+        r.reason = VXI11_REASON_END;
+      } else if (mode == Reads::endless) {
+        out.assign(a.requestSize, 'e');
+        r.reason = VXI11_REASON_REQCNT;
+      } else {
         std::unique_lock lock(s.mu);
         if (s.replies.empty()) {
           lock.unlock();
@@ -226,6 +258,7 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
       }
       r.data.data_len = static_cast<u_int>(out.size());
       r.data.data_val = out.data();
+      if (mode == Reads::wrongXid) rp.setXid(rp.xid() ^ 0x5A5A5A5Au);
       return rp.send(XP(xdr_Device_ReadResp), &r);
     }
     case device_readstb:
@@ -429,6 +462,7 @@ int Vxi11TestServer::clearCalls() const {
   std::lock_guard lock(impl_->mu);
   return impl_->clears;
 }
+void Vxi11TestServer::setReads(Reads r) { impl_->reads = r; }
 int Vxi11TestServer::links() const {
   std::lock_guard lock(impl_->mu);
   return impl_->links;

@@ -3,9 +3,10 @@
 // 127.0.0.1. One server may run per process at a time.
 //
 // The instrument answers "*IDN?" with "TQ,VXITEST,1,1.0\n", "BIG?" with 200 'x'
-// and a line feed, "ECHO <text>" with "<text>\n", "LINES?" with "A\nB\n", and
+// and a line feed, "HUGE?" with 3 MiB and a line feed, "ECHO <text>" with "<text>\n", "LINES?" with "A\nB\n", and
 // "SETSTB <n>" sets the status byte. Any other message gets no reply; a read with
 // nothing to send waits up to its io_timeout (at most 1 s) and reports a time-out.
+// Unread replies stay until read, cleared (device_clear) or a new link is made.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,18 @@ class Vxi11TestServer {
   int links() const;  // links currently open
   // Closes every connection and stops answering.
   void stop();
+
+  // How the instrument answers device_read calls from now on.
+  enum class Reads {
+    normal,
+    silent,     // never answers
+    trickle,    // one byte every 0.5 s, never END
+    oversize,   // more data than was asked for, with END
+    wrongXid,   // answers with another call's transaction id
+    hugeMark,   // a record mark announcing almost 2 GiB, then nothing
+    endless,    // as much as asked for at once, never END
+  };
+  void setReads(Reads r);
 
   struct Impl;
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +15,6 @@ namespace visa::detail {
 namespace {
 
 constexpr std::uint32_t kLastFragment = 0x80000000u;
-constexpr std::size_t kMaxRecord = 64u << 20;  // a reply larger than this is refused
 
 }  // namespace
 
@@ -87,7 +87,7 @@ clnt_stat RpcStream::fill(std::int64_t deadline) {
   }
 }
 
-clnt_stat RpcStream::readRecord(std::string& rec, std::int64_t deadline) {
+clnt_stat RpcStream::readRecord(std::string& rec, std::int64_t deadline, std::size_t maxReply) {
   rec.clear();
   for (;;) {
     while (in_.size() < 4)
@@ -96,7 +96,7 @@ clnt_stat RpcStream::readRecord(std::string& rec, std::int64_t deadline) {
     std::memcpy(&mark, in_.data(), 4);
     mark = ntohl(mark);
     const std::size_t len = mark & ~kLastFragment;
-    if (rec.size() + len > kMaxRecord) return RPC_CANTRECV;
+    if (rec.size() + len > maxReply) return RPC_CANTRECV;
     while (in_.size() < 4 + len)
       if (const clnt_stat st = fill(deadline); st != RPC_SUCCESS) return st;
     rec.append(in_, 4, len);
@@ -106,7 +106,7 @@ clnt_stat RpcStream::readRecord(std::string& rec, std::int64_t deadline) {
 }
 
 clnt_stat RpcStream::call(std::uint32_t proc, xdrproc_t xargs, void* args, xdrproc_t xres,
-                          void* res, std::uint32_t waitMs) {
+                          void* res, std::uint32_t waitMs, std::size_t maxReply) {
   if (!fd_.valid()) return RPC_CANTSEND;
   const std::uint32_t xid = ++xid_;
   rpc_msg msg{};
@@ -137,7 +137,7 @@ clnt_stat RpcStream::call(std::uint32_t proc, xdrproc_t xargs, void* args, xdrpr
 
   std::string& rec = rec_;
   for (;;) {
-    const clnt_stat st = readRecord(rec, deadline);
+    const clnt_stat st = readRecord(rec, deadline, std::min(maxReply, kMaxRecord));
     if (st == RPC_CANTRECV) fd_.reset();
     if (st != RPC_SUCCESS) return st;
     if (rec.size() < 8) continue;

@@ -19,13 +19,17 @@ class RpcStream {
   // Calls proc; RPC_SUCCESS with *res decoded (free it with xdr_free), or
   // RPC_TIMEDOUT after waitMs, RPC_CANTSEND / RPC_CANTRECV when the connection
   // broke, RPC_CANTDECODERES / RPC_PROCUNAVAIL ... for a bad reply.
+  // A reply record longer than maxReply bytes is refused without reading it: the
+  // connection is dropped (RPC_CANTRECV), as nothing after it can be trusted.
   clnt_stat call(std::uint32_t proc, xdrproc_t xargs, void* args, xdrproc_t xres, void* res,
-                 std::uint32_t waitMs);
+                 std::uint32_t waitMs, std::size_t maxReply = kMaxRecord);
+
+  static constexpr std::size_t kMaxRecord = 64u << 20;
 
  private:
   bool sendAll(const char* data, std::size_t n, std::uint32_t waitMs);
   // Reads one whole record (all fragments) into rec; 0 ok, else an RPC status.
-  clnt_stat readRecord(std::string& rec, std::int64_t deadline);
+  clnt_stat readRecord(std::string& rec, std::int64_t deadline, std::size_t maxReply);
   clnt_stat fill(std::int64_t deadline);
   void setRecvTimeout(std::uint32_t ms);
   void setSendTimeout(std::uint32_t ms);

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "backends.h"
+#include "deadline.h"
 #include "net_connect.h"
-#include "sys/clock.h"
 
 namespace visa::detail {
 
@@ -104,16 +104,11 @@ class SerialBackend final : public Backend {
   ViStatus read(ViByte* buf, std::size_t count, std::size_t& got, const IoSettings& io) override {
     got = 0;
     const bool endAtTerm = line_.endIn == VI_ASRL_END_TERMCHAR && !io.suppressEnd;
-    const bool infinite = io.timeoutMs == VI_TMO_INFINITE;
-    const std::int64_t deadline = tq::monoMs() + (infinite ? 0 : io.timeoutMs);
+    const Deadline deadline(io.timeoutMs);
     while (got < count) {
-      ViUInt32 left = VI_TMO_INFINITE;
-      if (!infinite) {
-        const std::int64_t l = deadline - tq::monoMs();
-        if (l <= 0) return VI_ERROR_TMO;
-        left = static_cast<ViUInt32>(l);
-      }
-      const int w = waitFd(fd_.get(), POLLIN, left);
+      // A line that keeps sending without an end is cut at the time-out too.
+      if (deadline.expired()) return VI_ERROR_TMO;
+      const int w = waitFd(fd_.get(), POLLIN, deadline.leftMs());
       if (w == 0) return VI_ERROR_TMO;
       if (w < 0) return VI_ERROR_CONN_LOST;
       // One byte at a time, so nothing after the end of a message is taken.
@@ -129,6 +124,12 @@ class SerialBackend final : public Backend {
       return VI_ERROR_CONN_LOST;  // end of file or I/O error: the line is gone
     }
     return VI_SUCCESS_MAX_CNT;
+  }
+
+  ViStatus discardInput(const IoSettings& io) override {
+    // Quiet for three characters' time (at least 20 ms): the sender has finished.
+    const ViUInt32 quietMs = std::max<ViUInt32>(20, 30000 / std::max<ViUInt32>(line_.baud, 1));
+    return drainInput(fd_.get(), quietMs, io.timeoutMs) ? VI_SUCCESS : VI_ERROR_CONN_LOST;
   }
 
   ViStatus readStb(ViUInt16& stb, const IoSettings& io) override {

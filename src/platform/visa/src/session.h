@@ -52,6 +52,9 @@ struct Session {
   ViUInt32 rdBufSize = 4096;
   ViUInt32 wrBufSize = 4096;
   ViAttrState userData = 0;
+  // Set when a read failed before its message ended: what the instrument still
+  // sends of it is dropped before the next command or read.
+  bool leftovers = false;
 };
 
 using SessionPtr = std::shared_ptr<Session>;

@@ -9,12 +9,15 @@
 #include <string>
 
 #include "backends.h"
+#include "deadline.h"
 #include "net_connect.h"
-#include "sys/clock.h"
 
 namespace visa::detail {
 
 namespace {
+
+// A peer quiet this long has finished sending what it had.
+constexpr ViUInt32 kQuietMs = 20;
 
 class SocketBackend final : public Backend {
  public:
@@ -44,8 +47,7 @@ class SocketBackend final : public Backend {
 
   ViStatus read(ViByte* buf, std::size_t count, std::size_t& got, const IoSettings& io) override {
     got = 0;
-    const bool infinite = io.timeoutMs == VI_TMO_INFINITE;
-    const std::int64_t deadline = tq::monoMs() + (infinite ? 0 : io.timeoutMs);
+    const Deadline deadline(io.timeoutMs);
     for (;;) {
       // Serve what is buffered first.
       while (got < count && !pending_.empty()) {
@@ -60,13 +62,9 @@ class SocketBackend final : public Backend {
       }
       if (got == count) return VI_SUCCESS_MAX_CNT;
       if (lost_) return got ? VI_SUCCESS : VI_ERROR_CONN_LOST;
-      ViUInt32 left = VI_TMO_INFINITE;
-      if (!infinite) {
-        const std::int64_t l = deadline - tq::monoMs();
-        if (l <= 0) return VI_ERROR_TMO;
-        left = static_cast<ViUInt32>(l);
-      }
-      const int w = waitFd(fd_.get(), POLLIN, left);
+      // A peer that keeps sending without an end is cut at the time-out too.
+      if (deadline.expired()) return VI_ERROR_TMO;
+      const int w = waitFd(fd_.get(), POLLIN, deadline.leftMs());
       if (w == 0) return VI_ERROR_TMO;
       char chunk[4096];
       const ssize_t n = w < 0 ? -1 : ::recv(fd_.get(), chunk, sizeof chunk, 0);
@@ -82,6 +80,12 @@ class SocketBackend final : public Backend {
 
   ViStatus readStb(ViUInt16& stb, const IoSettings& io) override {
     return readStbByQuery(*this, stb, io);
+  }
+
+  ViStatus discardInput(const IoSettings& io) override {
+    if (lost_) return VI_ERROR_CONN_LOST;
+    pending_.clear();
+    return drainInput(fd_.get(), kQuietMs, io.timeoutMs) ? VI_SUCCESS : lose();
   }
 
   ViStatus clear(const IoSettings&) override {

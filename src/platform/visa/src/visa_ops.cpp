@@ -8,6 +8,7 @@
 
 #include "attributes.h"
 #include "backends.h"
+#include "deadline.h"
 #include "formatted_io.h"
 #include "recording_state.h"
 #include "session.h"
@@ -17,6 +18,7 @@
 
 namespace visa {
 
+using detail::Deadline;
 using detail::Mode;
 using detail::Session;
 using detail::SessionPtr;
@@ -29,7 +31,8 @@ namespace {
 std::atomic<bool> gLibraryMissing{false};
 
 constexpr std::size_t kMaxMessage = 1u << 20;    // longest reply gathered for a scan
-constexpr std::size_t kMaxDiscard = 16u << 20;   // most bytes dropped after a cut reply
+constexpr std::size_t kDropChunk = 1u << 16;     // read size while dropping a refused reply
+constexpr std::size_t kMaxDiscard = 64u << 20;   // most bytes dropped in one operation
 constexpr ViUInt32 kDefaultConnectMs = 2000;
 
 ViStatus noSession() { return gLibraryMissing ? VI_ERROR_LIBRARY_NFOUND : VI_ERROR_INV_OBJECT; }
@@ -81,7 +84,8 @@ std::optional<std::string> recNextMessage(ViSession vi) {
   return rec::detail::takeReply();
 }
 
-ViStatus rawWrite(Session& s, const ViByte* buf, std::size_t count, std::size_t& written) {
+ViStatus rawWrite(Session& s, const ViByte* buf, std::size_t count, std::size_t& written,
+                  const Deadline& d) {
   written = 0;
   if (s.mode == Mode::system) {
     ViUInt32 n = 0;
@@ -89,10 +93,10 @@ ViStatus rawWrite(Session& s, const ViByte* buf, std::size_t count, std::size_t&
     written = n;
     return st;
   }
-  return s.backend->write(buf, count, written, s.io);
+  return s.backend->write(buf, count, written, d.within(s.io));
 }
 
-ViStatus rawRead(Session& s, ViByte* buf, std::size_t count, std::size_t& got) {
+ViStatus rawRead(Session& s, ViByte* buf, std::size_t count, std::size_t& got, const Deadline& d) {
   got = 0;
   if (s.mode == Mode::system) {
     ViUInt32 n = 0;
@@ -100,42 +104,67 @@ ViStatus rawRead(Session& s, ViByte* buf, std::size_t count, std::size_t& got) {
     got = n;
     return st;
   }
-  return s.backend->read(buf, count, got, s.io);
+  return s.backend->read(buf, count, got, d.within(s.io));
 }
 
-// Gathers one message: until END or the termination character. A reply longer
-// than kMaxMessage is cut there and the rest of it dropped (bounded by the
-// time-out and kMaxDiscard, so an endless reply cannot hold the caller).
-ViStatus readMessage(Session& s, std::string& msg) {
+// A read that failed before its message ended: the rest of that message is
+// dropped before the next command or read (unless the line is gone).
+ViStatus failedRead(Session& s, ViStatus st) {
+  if (st != VI_ERROR_CONN_LOST) s.leftovers = true;
+  return st;
+}
+
+// Drops what a failed read left behind, so that it never passes for the reply to
+// the next command.
+ViStatus dropLeftovers(Session& s, const Deadline& d) {
+  if (!s.leftovers) return VI_SUCCESS;
+  s.leftovers = false;
+  if (s.mode != Mode::builtin || !s.backend) return VI_SUCCESS;
+  const ViStatus st = s.backend->discardInput(d.within(s.io));
+  if (st < VI_SUCCESS) failedRead(s, st);
+  return st;
+}
+
+// Gathers one message: until END or the termination character, within the
+// deadline. A message that has not ended when the deadline passes is a time-out.
+// One longer than kMaxMessage is refused: the rest of it is read and dropped up to
+// its end (within the deadline), and the read fails.
+ViStatus readMessage(Session& s, std::string& msg, const Deadline& d) {
   msg.clear();
   const std::size_t chunk = std::clamp<std::size_t>(s.rdBufSize, 256, 65536);
   std::string buf(chunk, '\0');
   for (;;) {
     std::size_t got = 0;
-    const ViStatus st = rawRead(s, reinterpret_cast<ViByte*>(buf.data()), chunk, got);
-    if (st < VI_SUCCESS) return st;
+    const ViStatus st = rawRead(s, reinterpret_cast<ViByte*>(buf.data()), chunk, got, d);
+    if (st < VI_SUCCESS) return failedRead(s, st);
     msg.append(buf.data(), got);
     if (st != VI_SUCCESS_MAX_CNT) return VI_SUCCESS;
     if (msg.size() >= kMaxMessage) break;
+    if (d.expired()) return failedRead(s, VI_ERROR_TMO);
   }
-  const std::int64_t deadline = tq::monoMs() + s.io.timeoutMs;
-  std::size_t dropped = 0;
-  while (dropped < kMaxDiscard && tq::monoMs() <= deadline) {
+  msg.clear();
+  std::string sink(kDropChunk, '\0');
+  for (std::size_t dropped = 0;; ) {
     std::size_t got = 0;
-    const ViStatus st = rawRead(s, reinterpret_cast<ViByte*>(buf.data()), chunk, got);
+    const ViStatus st = rawRead(s, reinterpret_cast<ViByte*>(sink.data()), sink.size(), got, d);
+    if (st < VI_SUCCESS) return failedRead(s, st);
+    if (st != VI_SUCCESS_MAX_CNT) return VI_ERROR_IO;  // ended, but too long to take
     dropped += got;
-    if (st != VI_SUCCESS_MAX_CNT) break;
+    if (d.expired() || dropped > kMaxDiscard) return failedRead(s, VI_ERROR_TMO);
   }
-  return VI_SUCCESS;
 }
 
-ViStatus writeAll(Session& s, const std::string& bytes) {
+ViStatus writeAll(Session& s, const std::string& bytes, const Deadline& d) {
+  if (const ViStatus st = dropLeftovers(s, d); st < VI_SUCCESS) return st;
   if (bytes.empty()) return VI_SUCCESS;
   std::size_t written = 0;
-  return rawWrite(s, reinterpret_cast<const ViByte*>(bytes.data()), bytes.size(), written);
+  return rawWrite(s, reinterpret_cast<const ViByte*>(bytes.data()), bytes.size(), written, d);
 }
 
-ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap) {
+// query: the deadline of the viQueryf this write belongs to, or null for a write
+// of its own.
+ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap,
+                   const Deadline* query = nullptr) {
   std::string bytes;
   const ViStatus fst = fmt::formatWrite(fmt, ap, bytes);
   if (fst != VI_SUCCESS) return fst;
@@ -144,10 +173,12 @@ ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list
   if (!s) return noSession();
   if (s->isRm) return VI_ERROR_NSUP_OPER;
   if (s->mode == Mode::recording) return finish(r, VI_SUCCESS);
-  return finish(r, writeAll(*s, bytes));
+  const Deadline own(s->io.timeoutMs);
+  return finish(r, writeAll(*s, bytes, query ? *query : own));
 }
 
-ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap) {
+ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap,
+                  const Deadline* query = nullptr) {
   RecCheck r = recLog(s, vi, "R");
   if (r.fails()) return *r.status;
   if (!s) return noSession();
@@ -158,7 +189,10 @@ ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list*
     if (!m) return VI_ERROR_TMO;
     msg = std::move(*m);
   } else {
-    const ViStatus st = readMessage(*s, msg);
+    const Deadline own(s->io.timeoutMs);
+    const Deadline& d = query ? *query : own;
+    ViStatus st = dropLeftovers(*s, d);
+    if (st >= VI_SUCCESS) st = readMessage(*s, msg, d);
     if (st < VI_SUCCESS) return st;
   }
   return finish(r, fmt::scanRead(msg, fmt, ap));
@@ -255,6 +289,8 @@ ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 time
     const ViStatus st = s->api->open(rms->sysHandle, name, mode, timeout, &sysVi);
     if (st < VI_SUCCESS) return st;
     s->sysHandle = sysVi;
+    ViUInt32 tmo = 0;
+    if (s->api->getAttribute(sysVi, VI_ATTR_TMO_VALUE, &tmo) >= VI_SUCCESS) s->io.timeoutMs = tmo;
     *vi = table().add(std::move(s));
     return st;
   }
@@ -307,7 +343,10 @@ ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
       s->userData = value;
       return VI_SUCCESS;
     }
-    return s->api->setAttribute(s->sysHandle, attr, value);
+    const ViStatus st = s->api->setAttribute(s->sysHandle, attr, value);
+    // Kept here too: a formatted read in pieces keeps to it as a whole.
+    if (attr == VI_ATTR_TMO_VALUE && st >= VI_SUCCESS) s->io.timeoutMs = static_cast<ViUInt32>(value);
+    return st;
   }
   return finish(r, detail::setSessionAttribute(*s, attr, value));
 }
@@ -365,8 +404,10 @@ ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32* retCoun
     if (retCount) *retCount = count;
     return finish(r, VI_SUCCESS);
   }
+  const Deadline d(s->io.timeoutMs);
+  if (const ViStatus st = dropLeftovers(*s, d); st < VI_SUCCESS) return finish(r, st);
   std::size_t written = 0;
-  const ViStatus st = rawWrite(*s, buf, count, written);
+  const ViStatus st = rawWrite(*s, buf, count, written, d);
   if (retCount) *retCount = static_cast<ViUInt32>(written);
   return finish(r, st);
 }
@@ -393,8 +434,11 @@ ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32* retCount) {
     }
     return finish(r, VI_SUCCESS);
   }
+  const Deadline d(s->io.timeoutMs);
+  if (const ViStatus st = dropLeftovers(*s, d); st < VI_SUCCESS) return finish(r, st);
   std::size_t got = 0;
-  const ViStatus st = rawRead(*s, buf, count, got);
+  ViStatus st = rawRead(*s, buf, count, got, d);
+  if (st < VI_SUCCESS) st = failedRead(*s, st);
   if (retCount) *retCount = static_cast<ViUInt32>(got);
   return finish(r, st);
 }
@@ -499,8 +543,10 @@ ViStatus viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, 
   va_list ap;
   va_copy(ap, args);
   const SessionPtr s = table().find(vi);
-  ViStatus st = vprintfOn(vi, s, writeFmt, &ap);
-  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap);
+  // One deadline for the command and its reply.
+  const Deadline d(s ? s->io.timeoutMs : 0);
+  ViStatus st = vprintfOn(vi, s, writeFmt, &ap, &d);
+  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap, &d);
   va_end(ap);
   return st;
 }
@@ -509,8 +555,10 @@ ViStatus viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, .
   va_list ap;
   va_start(ap, readFmt);
   const SessionPtr s = table().find(vi);
-  ViStatus st = vprintfOn(vi, s, writeFmt, &ap);
-  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap);
+  // One deadline for the command and its reply.
+  const Deadline d(s ? s->io.timeoutMs : 0);
+  ViStatus st = vprintfOn(vi, s, writeFmt, &ap, &d);
+  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap, &d);
   va_end(ap);
   return st;
 }

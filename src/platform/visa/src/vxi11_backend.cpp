@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "backends.h"
+#include "deadline.h"
 #include "net_connect.h"
 #include "rpc_stream.h"
 #include "vxi11.h"
@@ -23,8 +24,16 @@ xdrproc_t X(F f) {
   return reinterpret_cast<xdrproc_t>(f);
 }
 
-constexpr ViUInt32 kRpcMarginMs = 2000;  // RPC wait beyond the device's own time-out
+// How long a call waits for its reply beyond the time-out the device itself was
+// given: the device answers a time-out of its own with an error reply, which needs
+// only a moment on the network; a device that does not answer at all is reported
+// this soon after the time-out.
+constexpr ViUInt32 kRpcMarginMs = 250;
+constexpr ViUInt32 kLinkMarginMs = 2000;  // creating a link, beyond the open's time-out
 constexpr ViUInt32 kDestroyMs = 1000;
+// Room in a read reply beyond its data (RPC header, error, reason, length): a
+// record longer than the request and this is refused unread.
+constexpr std::size_t kReplyOverhead = 1024;
 
 std::uint16_t portmapperPort() {
   const char* env = std::getenv("TQVISA_PMAP_PORT");
@@ -66,53 +75,66 @@ class Vxi11Backend final : public Backend {
                  const IoSettings& io) override {
     written = 0;
     if (lost_) return VI_ERROR_CONN_LOST;
-    do {
+    const Deadline deadline(io.timeoutMs);
+    for (bool first = true; first || written < count; first = false) {
+      if (!first && deadline.expired()) return VI_ERROR_TMO;
       const std::size_t n = std::min(count - written, maxRecv_);
       const bool last = written + n == count;
+      const ViUInt32 left = deadline.leftMs();
       Device_WriteParms p{};
       p.lid = lid_;
-      p.io_timeout = io.timeoutMs;
+      p.io_timeout = left;
       p.lock_timeout = 0;
       p.flags = (last && io.sendEnd) ? VXI11_FLAG_END : 0;
       p.data.data_len = static_cast<u_int>(n);
       p.data.data_val = const_cast<char*>(reinterpret_cast<const char*>(buf + written));
       Device_WriteResp resp{};
       if (const ViStatus st = callStatus(rpc_->call(device_write, X(xdr_Device_WriteParms), &p,
-                                                    X(xdr_Device_WriteResp), &resp, rpcWait(io)));
+                                                    X(xdr_Device_WriteResp), &resp, rpcWait(left)));
           st != VI_SUCCESS)
         return st;
       if (resp.error != VXI11_ERR_NONE) return deviceError(resp.error);
       written += std::min<std::size_t>(resp.size, n);
       if (resp.size == 0 && n > 0) return VI_ERROR_IO;  // the device took nothing
-    } while (written < count);
+    }
     return VI_SUCCESS;
   }
 
   ViStatus read(ViByte* buf, std::size_t count, std::size_t& got, const IoSettings& io) override {
     got = 0;
     if (lost_) return VI_ERROR_CONN_LOST;
-    while (got < count) {
+    // One deadline for the whole read: a device that sends a little at a time
+    // without END cannot stretch it call by call.
+    const Deadline deadline(io.timeoutMs);
+    for (bool first = true; got < count; first = false) {
+      if (!first && deadline.expired()) return VI_ERROR_TMO;
+      const ViUInt32 left = deadline.leftMs();
+      const std::size_t want = std::min<std::size_t>(count - got, 0x7FFFFFFF);
       Device_ReadParms p{};
       p.lid = lid_;
-      p.requestSize = static_cast<u_long>(std::min<std::size_t>(count - got, 0x7FFFFFFF));
-      p.io_timeout = io.timeoutMs;
+      p.requestSize = static_cast<u_long>(want);
+      p.io_timeout = left;
       p.lock_timeout = 0;
       p.flags = io.termCharEnabled ? VXI11_FLAG_TERMCHRSET : 0;
       p.termChar = static_cast<char>(io.termChar);
       Device_ReadResp resp{};
       const ViStatus st = callStatus(rpc_->call(device_read, X(xdr_Device_ReadParms), &p,
-                                                X(xdr_Device_ReadResp), &resp, rpcWait(io)));
+                                                X(xdr_Device_ReadResp), &resp, rpcWait(left),
+                                                want + kReplyOverhead));
       if (st != VI_SUCCESS) {
         xdr_free(X(xdr_Device_ReadResp), reinterpret_cast<char*>(&resp));
         return st;
       }
-      // A server that sends more than was asked for is cut to the request.
-      const std::size_t n = std::min<std::size_t>(resp.data.data_len, count - got);
+      // Never more than was asked for reaches the caller's buffer; a device that
+      // sends more breaks the protocol, and the read fails.
+      const bool tooMuch = resp.data.data_len > want;
+      const std::size_t n = std::min<std::size_t>(resp.data.data_len, want);
       if (n) std::memcpy(buf + got, resp.data.data_val, n);
       got += n;
       const long err = resp.error;
       const long reason = resp.reason;
       xdr_free(X(xdr_Device_ReadResp), reinterpret_cast<char*>(&resp));
+      if (tooMuch) return VI_ERROR_IO;
       if (err != VXI11_ERR_NONE) return deviceError(err);
       if (reason & VXI11_REASON_END) return VI_SUCCESS;
       if (reason & VXI11_REASON_CHR) return VI_SUCCESS_TERM_CHAR;
@@ -133,6 +155,10 @@ class Vxi11Backend final : public Backend {
     stb = resp.stb;
     return VI_SUCCESS;
   }
+
+  // The rest of a cut reply waits in the device, not on the connection: the
+  // device clear of the core channel drops it.
+  ViStatus discardInput(const IoSettings& io) override { return clear(io); }
 
   ViStatus clear(const IoSettings& io) override {
     if (lost_) return VI_ERROR_CONN_LOST;
@@ -159,10 +185,11 @@ class Vxi11Backend final : public Backend {
   }
 
  private:
-  static ViUInt32 rpcWait(const IoSettings& io) {
-    if (io.timeoutMs >= VI_TMO_INFINITE - kRpcMarginMs) return VI_TMO_INFINITE / 2;
-    return io.timeoutMs + kRpcMarginMs;
+  static ViUInt32 rpcWait(ViUInt32 deviceMs) {
+    if (deviceMs >= VI_TMO_INFINITE - kRpcMarginMs) return VI_TMO_INFINITE / 2;
+    return deviceMs + kRpcMarginMs;
   }
+  static ViUInt32 rpcWait(const IoSettings& io) { return rpcWait(io.timeoutMs); }
 
   Device_GenericParms generic(const IoSettings& io) const {
     Device_GenericParms p{};
@@ -227,7 +254,7 @@ ViStatus openVxi11(const Resource& r, ViUInt32 connectMs, std::unique_ptr<Backen
   p.device = device.data();
   Create_LinkResp resp{};
   if (rpc->call(create_link, X(xdr_Create_LinkParms), &p, X(xdr_Create_LinkResp), &resp,
-                connectMs + kRpcMarginMs) != RPC_SUCCESS)
+                connectMs + kLinkMarginMs) != RPC_SUCCESS)
     return VI_ERROR_RSRC_NFOUND;
   if (resp.error != VXI11_ERR_NONE) return VI_ERROR_RSRC_NFOUND;
   out = std::make_unique<Vxi11Backend>(std::move(rpc), resp.lid, resp.maxRecvSize);

@@ -36,7 +36,13 @@ class Backend {
   // VI_ERROR_CONN_LOST when the peer went away.
   virtual ViStatus read(ViByte* buf, std::size_t count, std::size_t& got,
                         const IoSettings& io) = 0;
+  // io.timeoutMs bounds each whole call. A time-out of 0 takes what is already
+  // waiting.
   virtual ViStatus readStb(ViUInt16& stb, const IoSettings& io) = 0;
+  // Drops what the instrument sent that no read took (the rest of a reply that was
+  // cut or timed out, a late reply), so that it cannot pass for the reply to the
+  // next command; within io.timeoutMs. A backend without such bytes keeps this.
+  virtual ViStatus discardInput(const IoSettings& io) { return VI_SUCCESS; }
   virtual ViStatus clear(const IoSettings& io) = 0;
   virtual ViStatus gpibControlRen(ViUInt16 mode, const IoSettings& io) = 0;
   // Attributes a backend acts on itself (serial line settings, vendor attributes).

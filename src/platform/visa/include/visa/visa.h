@@ -218,6 +218,14 @@ ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[256]);
 // and leaves the destination as it was: callers rely on a failed parse being
 // nonzero. A read that gets no message returns VI_ERROR_TMO (or
 // VI_ERROR_CONN_LOST). viQueryf writes, then reads, with one argument list.
+// The session time-out bounds each whole operation (a viQueryf's command and
+// reply together), however the reply arrives. A message that has not ended by
+// then is VI_ERROR_TMO; one longer than 1 MiB is read to its end and refused
+// with VI_ERROR_IO; nothing is stored for either. What such a read left
+// unread is dropped before the session's next command or read, so it never
+// answers a later query. A time-out of 0 takes what is already waiting.
+// A raw viRead that fills its count before the end of the message returns
+// VI_SUCCESS_MAX_CNT, and the rest stays for the next viRead.
 //
 // Where sessions go, chosen when the resource manager opens:
 //   - the recording session (recording.h) while it is on;
