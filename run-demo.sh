@@ -8,5 +8,4 @@ cd build/bin
 # The program reads QUANREL.cfg beside itself; each demo starts from the demo settings.
 cp quanrel-demo.cfg QUANREL.cfg
 export TQVISA_SIM=demo
-export LD_LIBRARY_PATH="$PWD/../lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 exec ./quanrel "$@"

@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Any text, written under plain names, reads back unchanged.
   tq::ini::Ini out;
-  for (std::size_t k = 0; k < texts.size(); ++k) out.putString("S", "K" + std::to_string(k), texts[k]);
+  for (std::size_t k = 0; k < texts.size(); ++k) out.putString("S", std::string(1, 'K').append(std::to_string(k)), texts[k]);
   const tq::ini::Ini back = tq::ini::Ini::parse(out.toText());
   for (std::size_t k = 0; k < texts.size(); ++k) {
     std::string got;
-    if (back.getString("S", "K" + std::to_string(k), got) != tq::ini::kTaken || got != texts[k])
+    if (back.getString("S", std::string(1, 'K').append(std::to_string(k)), got) != tq::ini::kTaken || got != texts[k])
       std::abort();
   }
   return 0;

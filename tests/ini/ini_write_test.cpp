@@ -102,7 +102,7 @@ TEST(IniWrite, LongTextSplitsIntoLineItems) {
                               "\"\r\nVXI Path Line0002 = \"" + std::string(20, '\\') +
                               "\"\r\n\r\n");
   Ini odd;
-  odd.putString("S", "K", "a" + std::string(40, '\\'));  // escaped: 81 characters
+  odd.putString("S", "K", std::string("a").append(40, '\\'));  // escaped: 81 characters
   EXPECT_EQ(odd.toText(), "[S]\r\nK Line0001 = \"a" + std::string(79, '\\') +
                               "\"\r\nK Line0002 = \"\\\"\r\n\r\n");
 }

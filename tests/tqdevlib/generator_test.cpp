@@ -380,7 +380,7 @@ std::vector<std::string>& calls() {
 template <class... A>
 void note(const char* name, A... a) {
   std::string s = name;
-  ((s += " " + [](auto v) {
+  ((s += ' ', s += [](auto v) {
       char b[64];
       if constexpr (std::is_floating_point_v<decltype(v)>) std::snprintf(b, sizeof b, "%.3f", v);
       else std::snprintf(b, sizeof b, "%lld", static_cast<long long>(v));

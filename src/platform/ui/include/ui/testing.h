@@ -59,6 +59,9 @@ struct PlotRecord {
 // Every plot of a graph control in handle order (empty when not a graph).
 std::vector<PlotRecord> GraphPlots(int panel, int control);
 
+// The widget look-ups and operator actions below are in the test kit
+// (tq_ui_testkit), which tests link and the program does not.
+
 // Widgets behind handles (nullptr when unknown).
 QWidget* PanelWidget(int panel);
 QWidget* CtrlWidget(int panel, int control);

@@ -1,0 +1,201 @@
+// The program as an operator starts it: its own binary, a clean environment with
+// no library path and no simulator, on a real X server. It loads none of the
+// build's test doubles (fake driver libraries, fake GPIB library, stand-in VISA
+// library, Qt's test library), and the device types whose driver library is
+// missing fall back to the VISA-driven types: 28 to 15, 61 and 62 to 52, 64 to 63.
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quanrel/cfgfile.h"
+#include "support/app_fixture.h"
+
+using apptest::AppTest;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string findProgram(const char* name) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const std::string p = std::string(dir) + "/" + name;
+    if (::access(p.c_str(), X_OK) == 0) return p;
+  }
+  return {};
+}
+
+// A child process started with exactly the given environment; output into a file.
+struct Process {
+  pid_t pid = -1;
+  int status = -1;
+
+  void start(const std::vector<std::string>& argv, const std::vector<std::string>& envs, const std::string& out) {
+    std::vector<char*> av, ev;
+    for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+    av.push_back(nullptr);
+    for (const auto& e : envs) ev.push_back(const_cast<char*>(e.c_str()));
+    ev.push_back(nullptr);
+    pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(o, 1);
+      ::dup2(o, 2);
+      ::execve(av[0], av.data(), ev.data());
+      ::_exit(127);
+    }
+  }
+  bool running() {
+    if (pid <= 0 || status != -1) return false;
+    int st = 0;
+    if (::waitpid(pid, &st, WNOHANG) != pid) return true;
+    status = st;
+    return false;
+  }
+  bool wait(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void stop() {
+    if (pid > 0 && status == -1) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    pid = -1;
+  }
+  ~Process() { stop(); }
+};
+
+// Output of a short command (xdotool), with the display set.
+std::string run(const std::string& display, const std::string& cmd) {
+  const std::string full = "DISPLAY=" + display + " " + cmd + " 2>/dev/null";
+  std::string out;
+  if (FILE* f = ::popen(full.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) out += buf;
+    ::pclose(f);
+  }
+  return out;
+}
+
+// An X server of its own on a free display number.
+struct XServer {
+  Process proc;
+  std::string display;
+
+  bool start(const std::string& dir) {
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty()) return false;
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    proc.pid = ::fork();
+    if (proc.pid == 0) {
+      ::close(fds[0]);
+      const int o = ::open((dir + "/xvfb.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(o, 1);
+      ::dup2(o, 2);
+      const std::string fd = std::to_string(fds[1]);
+      ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+              "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string num;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') num += c;
+    ::close(fds[0]);
+    if (num.empty()) return false;
+    display = ":" + num;
+    return true;
+  }
+};
+
+struct Case {
+  int g1, g2, an;        // types written into the configuration
+  int g1Want, g2Want, anWant;  // types the program keeps without the driver libraries
+};
+
+}  // namespace
+
+TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
+  const std::string xdotool = findProgram("xdotool");
+  ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/setup.sh installs it)";
+  XServer x;
+  ASSERT_TRUE(x.start(dir)) << apptest::readFile(dir + "/xvfb.txt");
+
+  const std::string runDir = dir + "/run";
+  fs::create_directories(runDir);
+  const std::string prog = runDir + "/quanrel";
+  const char* binDir = std::getenv("TQ_BIN_DIR");
+  ASSERT_NE(binDir, nullptr);
+  fs::copy_file(std::string(binDir) + "/quanrel", prog, fs::copy_options::overwrite_existing);
+
+  const Case cases[] = {
+      {28, 28, 61, 15, 15, 52},
+      {3, 0, 62, 3, 0, 52},
+      {3, 0, 64, 3, 0, 63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("types " + std::to_string(c.g1) + "/" + std::to_string(c.g2) + "/" + std::to_string(c.an));
+    writeCfg([&] {
+      g1.Typ = c.g1;
+      g2.Typ = c.g2;
+      an.Typ = c.an;
+    });
+    fs::copy_file(cfgPath(), runDir + "/QUANREL.cfg", fs::copy_options::overwrite_existing);
+
+    Process p;
+    p.start({prog}, {"PATH=/usr/bin:/bin", "HOME=" + runDir, "DISPLAY=" + x.display}, runDir + "/out.txt");
+    // The run panel is shown once start-up (driver libraries included) is done.
+    std::string win;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (win.empty() && Clock::now() < end && p.running()) {
+      std::istringstream ids(run(x.display, xdotool + " search --onlyvisible --pid " + std::to_string(p.pid) +
+                                                " --name Quanrel"));
+      ids >> win;
+      if (win.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(win.empty()) << apptest::readFile(runDir + "/out.txt");
+
+    std::ifstream maps("/proc/" + std::to_string(p.pid) + "/maps");
+    std::string line, loaded;
+    while (std::getline(maps, line)) {
+      const auto slash = line.find('/');
+      if (slash != std::string::npos) loaded += line.substr(slash) + "\n";
+    }
+    ASSERT_THAT(loaded, ::testing::HasSubstr("/quanrel\n"));  // the list is the program's
+    for (const char* dbl : {"libtqkm64_32.so", "libtqka61_32.so", "libtqkg28_32.so", "libgpib.so",
+                            "libstandin_visa.so", "libQt6Test.so", "/testlib/"})
+      EXPECT_THAT(loaded, ::testing::Not(::testing::HasSubstr(dbl))) << loaded;
+
+    // Quit as the operator does (Alt+Q), so that the settings are written.
+    run(x.display, xdotool + " windowfocus --sync " + win + " key alt+q");
+    ASSERT_TRUE(p.wait(std::chrono::seconds(30))) << apptest::readFile(runDir + "/out.txt");
+    ASSERT_TRUE(WIFEXITED(p.status));
+    EXPECT_EQ(WEXITSTATUS(p.status), 0);
+    LoadCfgFile((runDir + "/QUANREL.cfg").c_str());
+    EXPECT_EQ(g1.Typ, c.g1Want);
+    EXPECT_EQ(g2.Typ, c.g2Want);
+    EXPECT_EQ(an.Typ, c.anWant);
+  }
+}
