@@ -112,6 +112,15 @@ TEST_F(AppTest, DemoDrawsTheBandPassFilter) {
   ASSERT_NE(lv, nullptr);
   for (int i = 0; i < NSmp; ++i)
     EXPECT_NEAR(lv->Val[i], filter.response(G0Frq[i] * 1e6, g1.LMin), 0.01) << G0Frq[i];
+  // By hand, a third-order Butterworth band-pass at -10 dBm: -10 - 2 - 10log10(1 + x^6)
+  // with x = (f - 1000 MHz) / 50 MHz; point i is at 800 + 2i MHz.
+  const struct { int i; double mhz, dBm; } kHand[] = {{0, 800, -48.1247},   {75, 950, -15.0103},
+                                                     {100, 1000, -12.0},   {125, 1050, -15.0103},
+                                                     {150, 1100, -30.1291}, {200, 1200, -48.1247}};
+  for (const auto& h : kHand) {
+    EXPECT_DOUBLE_EQ(G0Frq[h.i], h.mhz);
+    EXPECT_NEAR(lv->Val[h.i], h.dBm, 0.01) << h.mhz;
+  }
   ProcessDrawEvents();
   // The run panel as the operator sees it, into the build folder.
   int bitmap = 0;

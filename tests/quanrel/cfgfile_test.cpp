@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "core_reset.h"
-#include "ini/ini.h"
 #include "quanrel/cfgfile.h"
 #include "tmpdir.h"
 
@@ -174,15 +173,17 @@ TEST_F(CfgFile, ByteOrderMarkKeepsTheFile) {
 
 TEST_F(CfgFile, VxiPathBackslashesAndLineItems) {
   LoadCfgFile(dir.path("none").c_str());
-  const std::string path = "C:\\Program Files\\IVI Foundation\\VISA\\WinNT\\Bin\\Some Very Long Folder Name\\And More";
+  const std::string path = R"(D:\Bench Tools\Instrument Framework\Drivers\Bin\Some Very Long Folder Name\And More\x)";
   VXIPath = path;
   const std::string p = dir.path("v.cfg");
   SaveCfgFile(p.c_str());
   const std::string text = testutil::slurp(p);
-  const std::string escaped = tq::ini::escapeText(path);
-  ASSERT_GT(escaped.size(), 80u);
-  EXPECT_NE(text.find("VXI Path Line0001 = \"C:\\\\Program Files\\\\"), std::string::npos);
-  EXPECT_NE(text.find("\r\nVXI Path Line0002 = \"" + escaped.substr(80) + "\"\r\n"), std::string::npos);
+  // Each backslash is written twice, and the 92 characters of escaped text split
+  // into lines of 80, here through the middle of a pair.
+  EXPECT_NE(text.find(R"(VXI Path Line0001 = "D:\\Bench Tools\\Instrument Framework\\Drivers\\Bin\\Some Very Long Folder Name\")"
+                      "\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\n" R"(VXI Path Line0002 = "\And More\\x")" "\r\n"), std::string::npos);
   EXPECT_EQ(text.find("VXI Path = "), std::string::npos);
   VXIPath.clear();
   LoadCfgFile(p.c_str());

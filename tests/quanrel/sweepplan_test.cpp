@@ -113,7 +113,7 @@ TEST_F(SweepPlan, LinearTruncates) {
 TEST_F(SweepPlan, LinearSinglePoint) {
   g1.FMax = g1.FMin;
   ASSERT_EQ(ClcSwpPar(), 0);
-  EXPECT_EQ(NSmp, 1);
+  ASSERT_EQ(NSmp, 1);
   EXPECT_EQ(G0Frq[0], 100);
 }
 
@@ -130,7 +130,7 @@ TEST_F(SweepPlan, LinearReversedRangeRunsUpward) {
 TEST_F(SweepPlan, ZeroFrequencyStepKeepsOnePoint) {
   sw.StepFreq = 0;
   ASSERT_EQ(ClcSwpPar(), 0);
-  EXPECT_EQ(NSmp, 1);
+  ASSERT_EQ(NSmp, 1);
   EXPECT_EQ(G0Frq[0], 100);
 }
 
@@ -237,7 +237,7 @@ TEST_P(SweepRefused, PreviousPlanStays) {
   const double g2FMaxSet = g2.FMax;
   EXPECT_EQ(ClcSwpPar(), -1);
   EXPECT_EQ(NLvl, nl);
-  EXPECT_EQ(NSmp, ns);
+  ASSERT_EQ(NSmp, ns);
   EXPECT_EQ(G0Frq, rf);
   EXPECT_EQ(G1Frq, lo);
   EXPECT_EQ(AnFrq, ifq);

@@ -142,23 +142,28 @@ TEST_F(FakeUsb, PowerSensorCallsReachTheBenchModel) {
   std::vector<std::string> want;
   for (std::string l : expect) {
     if (std::size_t at = l.find(" 1"); at != std::string::npos && l.rfind("tqkm64_init", 0) != 0)
-      l.replace(at, 2, " " + std::to_string(vi));
+      l.replace(at, 2, std::string(" ").append(std::to_string(vi)));
     want.push_back(l);
   }
   EXPECT_EQ(got, want);
   EXPECT_EQ(sim::driverCallLog(), want);  // the bridge saw the same
 }
 
-TEST_F(FakeUsb, UnknownResourceIsRefusedAndFoundByType) {
+TEST_F(FakeUsb, DriverOpensOnlyTheInstrumentItsResourceNames) {
   Lib lib("libtqka61_32.so");
   auto init = lib.sym<TqKa61Init>("tqka61_init");
   TqDrvHandle vi = 77;
   EXPECT_LT(init("USB::0xB7E::0x0006::1", 0, 0, &vi), 0);  // nothing on the bench
   EXPECT_EQ(vi, 0u);
-  sim::processBench().add("USB::KA62", 62, sim::Role::Analyzer);
-  // A KA61 resource finds the KA62 model when no KA61 is there.
+  sim::processBench().add("USB::0xB7E::0x0028::1", 62, sim::Role::Analyzer);
   EXPECT_EQ(init("USB::0xB7E::0x0028::1", 0, 0, &vi), 0);
   EXPECT_NE(vi, 0u);
+  // Another serial number, or the other model under the same number, is not there.
+  vi = 77;
+  EXPECT_LT(init("USB::0xB7E::0x0028::2", 0, 0, &vi), 0);
+  EXPECT_EQ(vi, 0u);
+  EXPECT_LT(init("USB::0xB7E::0x0006::1", 0, 0, &vi), 0);
+  EXPECT_EQ(vi, 0u);
 }
 
 TEST_F(FakeUsb, AnalyzerSweepFollowsTheGenerator) {

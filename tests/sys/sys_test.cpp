@@ -56,10 +56,14 @@ TEST(Paths, CurrentDirFollowsChdir) {
 TEST(Clock, MonotonicAndDelayWaits) {
   const auto t0 = tq::monoMs();
   tq::Delay(0.02);
-  tq::Delay(-1.0);
   const auto t1 = tq::monoMs();
-  EXPECT_GE(t1, t0);
-  EXPECT_GE(tq::timerSeconds(), 0.0);
+  // A 20 ms delay lasts at least 20 ms on the monotonic clock.
+  EXPECT_GE(t1 - t0, 20);
+  tq::Delay(-1.0);  // a negative delay returns without waiting
+  EXPECT_GE(tq::monoMs(), t1);
+  const double s0 = tq::timerSeconds();
+  tq::Delay(0.01);
+  EXPECT_GE(tq::timerSeconds() - s0, 0.01);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "sim/dut.h"
 #include "sim/server_process.h"
@@ -74,15 +75,21 @@ TEST_F(SimMeasurement, BandPassFilterReproducedAt201Frequencies) {
   ASSERT_EQ(tqAna_GetSwt(an.Ses, an.Typ, swt), 0);
   const sim::Dut model = sim::Dut::parse(dut);
   double worst = 0.0;
+  std::vector<double> levels(201);
   for (int i = 0; i <= 200; ++i) {
     const double f = 900.0 + i;
-    double dBm = 0.0;
+    double& dBm = levels[static_cast<std::size_t>(i)];
     ASSERT_EQ(point(f, f, dBm), 0) << f;
     const double want = model.response(f * 1e6, g1.LMin);
     EXPECT_NEAR(dBm, want, 0.01) << f << " MHz";
     worst = std::max(worst, std::fabs(dBm - want));
   }
   RecordProperty("worst_dB", std::to_string(worst));
+  // By hand, a third-order Butterworth band-pass: -10 dBm - 2 dB - 10log10(1 + x^6)
+  // with x = (f - 1000 MHz) / 50 MHz.
+  const struct { int mhz; double dBm; } kHand[] = {
+      {900, -30.1291}, {950, -15.0103}, {1000, -12.0}, {1025, -12.0673}, {1050, -15.0103}, {1100, -30.1291}};
+  for (const auto& h : kHand) EXPECT_NEAR(levels[static_cast<std::size_t>(h.mhz - 900)], h.dBm, 0.01) << h.mhz;
   // The end of the run: display and continuous sweep back, instruments to local.
   EXPECT_EQ(tqAna_SetDispl(an.Ses, an.Typ, 1), 0);
   EXPECT_EQ(tqAna_SetSweep(an.Ses, an.Typ, 1), 0);
@@ -110,6 +117,7 @@ TEST_F(SimMeasurement, MixerWithFixedLo) {
     double dBm = 0.0;
     ASSERT_EQ(point(rf, std::fabs(rf - lo), dBm), 0) << rf;
     EXPECT_NEAR(dBm, model.response(rf * 1e6, g1.LMin), 0.01) << rf << " MHz";
+    EXPECT_NEAR(dBm, -17.0, 0.01) << rf << " MHz";  // -10 dBm less the 7 dB conversion loss
   }
   // Tuned away from the IF the analyzer sees nothing of the signal.
   double off = 0.0;

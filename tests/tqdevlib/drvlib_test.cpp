@@ -190,12 +190,14 @@ TEST_F(UsbThroughFakeLibs, UnknownSerialNumberIsReported) {
   d.Ift = IFT_USB;
   d.Usn = "999999";
   d.Tst = 1;
-  const int st = tqDev_Init(d);
-  (void)st;  // the bench may stand a KA61 in for it; what matters is a clean result
-  if (st < 0) {
-    EXPECT_EQ(d.Ses, 0);
-    EXPECT_TRUE(d.Msg.empty());
-  }
+  // The driver is asked for the KA62 under that serial number, finds none and
+  // says so; no session is kept and no identification is made up.
+  EXPECT_LT(tqDev_Init(d), 0);
+  EXPECT_EQ(d.Ses, 0);
+  EXPECT_TRUE(d.Msg.empty());
+  const auto log = fakeLog("libtqka61_32.so", "tqka61");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "tqka61_init USB::0xB7E::0x0028::999999 0 0 ptr");
 }
 
 TEST(VxiPath, EnvironmentFirst) {

@@ -153,6 +153,7 @@ TEST_F(UsbBench, UsbPowerSensorConfiguredReadAndZeroed) {
   EXPECT_THAT(calls("tqkm64_meass_readMeasurement"),
               ElementsAre("tqkm64_meass_readMeasurement " + a + " 1 20000 ptr"));
   EXPECT_NEAR(dBm, model.response(1e9, -10.0), 0.01);
+  EXPECT_NEAR(dBm, -12.0, 0.01);  // -10 dBm less the filter's 2 dB at its centre
   // Zeroing, as the device panel does it: the generator off first.
   EXPECT_EQ(tqGen_SetRfOn(g1.Ses, g1.Typ, 0), 0);
   EXPECT_THAT(calls("tqkg28_setRFOutputState"), Contains("tqkg28_setRFOutputState " + h(g1.Ses) + " 0"));

@@ -86,9 +86,10 @@ TEST_F(OverTqsimd, ReopenReplacesTheSession) {
   ASSERT_EQ(tqDev_Init(d), 0);
   ViUInt16 stb = 0;
   EXPECT_EQ(viReadSTB(static_cast<ViSession>(d.Ses), &stb), VI_SUCCESS);
-  if (d.Ses != first) {
-    EXPECT_NE(viReadSTB(static_cast<ViSession>(first), &stb), VI_SUCCESS);
-  }
+  // Handles are never reused, so the new session has its own number and the
+  // old one is closed: VISA no longer knows it.
+  EXPECT_NE(d.Ses, first);
+  EXPECT_EQ(viReadSTB(static_cast<ViSession>(first), &stb), VI_ERROR_INV_OBJECT);
   EXPECT_EQ(tqDev_Close(d), 0);
 }
 

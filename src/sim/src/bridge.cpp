@@ -80,9 +80,9 @@ std::int32_t usbInit(State& s, Family f, TqSimUsbCall& c) {
   if (key.empty()) return kRsrcNotFound;
   Bench& bench = processBench();
   int type = typeOf(f, key);
+  // A driver opens the instrument its resource names (model and serial number),
+  // never another one of the family.
   Instrument* inst = findCanonical(bench, key);
-  if (!fits(f, inst)) inst = bench.findType(type);
-  if (!fits(f, inst) && f == Family::Ka61) inst = bench.findType(type == 61 ? 62 : 61);
   if (!fits(f, inst) && s.onDemand) inst = &bench.add(key, type, defaultRole(type));
   if (!fits(f, inst)) return kRsrcNotFound;
   if (processFaults().refuseOpen(key)) return kRsrcNotFound;
