@@ -440,28 +440,6 @@ TEST_F(DevCallbacks, InstrumentActionsWaitForTheMeasurement) {
   MeasActFlg = 0;
 }
 
-// Operator actions from inside a running measurement's event processing,
-// once its first point is measured.
-class DuringRun {
- public:
-  explicit DuringRun(std::function<void()> act) : act_(std::move(act)) {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const TrcLvl* l = r.at(0, 0);
-      if (done_ || MeasActFlg == 0 || l == nullptr || l->hPnt <= 0) return;
-      done_ = true;
-      act_();
-    });
-    timer_.start();
-  }
-  bool done() const { return done_; }
-
- private:
-  std::function<void()> act_;
-  QTimer timer_;
-  bool done_ = false;
-};
-
 TEST_F(DevCallbacks, CommitsDuringARunLeaveItWhole) {
   startWith();
   ASSERT_EQ(NSmp, 21);

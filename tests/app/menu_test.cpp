@@ -281,6 +281,33 @@ TEST_F(AppTest, LoadDataAndOpenAreRefusedDuringAMeasurement) {
   EXPECT_EQ(CfgFileName.str(), cfgPath());
 }
 
+TEST_F(AppTest, SaveAndPrintDataAreRefusedDuringAMeasurement) {
+  writeCfg();
+  start();
+  const std::string dat = dir + "/run.dat", nrm = dir + "/run.nrm";
+  apptest::DuringRun during([&] {
+    tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, dat);
+    tqui::test::ChooseMenuItem(hMen, M_RES_SAVDAT);
+    tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, nrm);
+    tqui::test::ChooseMenuItem(hMen, M_RES_SAVNRM);
+    tqui::test::ChooseMenuItem(hMen, M_RES_PRTDAT);
+  });
+  ASSERT_TRUE(click(R_START));
+  ASSERT_TRUE(during.done());
+  const std::string refusal = "A measurement is running. Stop it or wait for its end, then try again.";
+  EXPECT_THAT(messageTexts(), ElementsAre("Save Data File / " + refusal, "Save Normalization / " + refusal,
+                                          "Print Data / " + refusal));
+  for (const auto& p : popups()) EXPECT_EQ(p.kind, "message") << p.title;  // no dialog, no printing
+  EXPECT_FALSE(std::filesystem::exists(dat));
+  EXPECT_FALSE(std::filesystem::exists(nrm));
+  EXPECT_EQ(r.at(0, 0)->hPlt - r.at(0, 0)->hPnt, 21);  // the run went on to its end
+  // After the run the same commands act.
+  clearPopups();
+  tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, dat);
+  ASSERT_TRUE(menu(M_RES_SAVDAT));
+  EXPECT_TRUE(std::filesystem::exists(dat));
+}
+
 TEST_F(AppTest, CorrectionTableOfTheFirstTrace) {
   writeCfg();
   start();

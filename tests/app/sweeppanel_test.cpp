@@ -2,11 +2,17 @@
 // clicks commit, the settings follow, the panel shows the plan.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "support/devpanel_helpers.h"
 #include "quanrel/sweepplan.h"
+#include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
+#include "sim/bench.h"
+#include "sim/bridge.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
 
@@ -233,5 +239,135 @@ TEST_F(SweepPanel, OnlyCommitsAct) {
   EXPECT_EQ(cbPar(hPar, 999, EVENT_COMMIT, nullptr, 0, 0), 0);  // unknown id: plan and update only
   EXPECT_DOUBLE_EQ(dblVal(hPar, P_G1_FMIN), before);
 }
+
+// ---- refused plans ----
+
+constexpr const char* kTooMany =
+    "Sweep Parameters / The sweep has too many points (at most 10000000) or levels. "
+    "Choose a larger step or a smaller range.";
+constexpr const char* kLogRange =
+    "Sweep Parameters / A logarithmic sweep needs start and stop frequencies above 0 MHz.";
+constexpr const char* kNotFinite = "Sweep Parameters / A sweep setting is not a finite number.";
+constexpr const char* kNoLevel =
+    "Sweep Parameters / The level sweep has no level: \"Step / dB\" must have the sign of "
+    "\"Stop Lvl/dBm\" minus \"Start Lvl/dBm\".";
+
+struct RefusedCommit {
+  const char* name;
+  std::function<void()> tweak;  // the configuration before
+  int control;
+  double typed;
+  const char* popup;
+};
+void PrintTo(const RefusedCommit& c, std::ostream* os) { *os << c.name; }
+
+class SweepRefusedCommit : public SweepPanel, public ::testing::WithParamInterface<RefusedCommit> {};
+
+// The commit is refused with a popup, and the settings, the plan and the panel
+// stay those of the plan in force: Start measures what the panel shows.
+TEST_P(SweepRefusedCommit, KeepsThePlanInForceAndShowsIt) {
+  const RefusedCommit& c = GetParam();
+  startWith(c.tweak);
+  const DevRec g1Before = g1;
+  const SwpSet swBefore = sw;
+  const int nSmp = NSmp;
+  const std::vector<double> rf = G0Frq;
+  clearPopups();
+  ASSERT_TRUE(typeNumber(hPar, c.control, c.typed));
+  EXPECT_EQ(messageTexts(), std::vector<std::string>({c.popup}));
+  EXPECT_DOUBLE_EQ(g1.FMin, g1Before.FMin);
+  EXPECT_DOUBLE_EQ(g1.FMax, g1Before.FMax);
+  EXPECT_DOUBLE_EQ(sw.StepFreq, swBefore.StepFreq);
+  EXPECT_EQ(NSmp, nSmp);
+  EXPECT_EQ(G0Frq, rf);
+  EXPECT_DOUBLE_EQ(dblVal(hPar, c.control),
+                   c.control == P_FSTE ? swBefore.StepFreq : c.control == P_G1_FMIN ? g1Before.FMin : g1Before.FMax);
+  clearPopups();
+  ASSERT_TRUE(tqui::test::Click(hRun, R_START));
+  EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(NSmp, nSmp);
+  EXPECT_EQ(G0Frq, rf);
+  ASSERT_NE(r.at(0, 0), nullptr);
+  EXPECT_NE(r.at(0, 0)->Val.back(), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepRefusedCommit,
+    ::testing::Values(
+        // 200 MHz in steps of 1 Hz: 200000001 points.
+        RefusedCommit{"StepTooSmall", {}, qid::P_FSTE, 1e-6, kTooMany},
+        // 900 to 6000 MHz in steps of 100 Hz: 51000001 points.
+        RefusedCommit{"RangeTooWide", [] { sw.StepFreq = 1e-4; g1.FMax = 900.002; }, qid::P_G1_FMAX, 6000,
+                      kTooMany},
+        RefusedCommit{"LogFromZero", [] { sw.LogSweep = 1; sw.Count = 21; }, qid::P_G1_FMIN, 0, kLogRange}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A configuration file that gave no plan: every commit says why until the
+// settings plan again, and the entries stay so that they can be mended.
+TEST_F(SweepPanel, BadConfigurationIsMendedStepByStep) {
+  startWith([] {
+    sw.LogSweep = 1;
+    sw.Count = 3;
+    g1.FMin = 0;
+    g1.FMax = 0;
+  });
+  clearPopups();
+  ASSERT_TRUE(typeNumber(hPar, P_G1_FMIN, 10));
+  EXPECT_EQ(messageTexts(), std::vector<std::string>({kLogRange}));
+  EXPECT_DOUBLE_EQ(g1.FMin, 10);
+  EXPECT_DOUBLE_EQ(dblVal(hPar, P_G1_FMIN), 10);
+  clearPopups();
+  ASSERT_TRUE(typeNumber(hPar, P_G1_FMAX, 1000));
+  EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+  ASSERT_EQ(NSmp, 3);
+  EXPECT_DOUBLE_EQ(G0Frq[1], 100);  // 10, 100, 1000
+}
+
+struct RefusedStart {
+  const char* name;
+  std::function<void()> tweak;
+  const char* popup;
+};
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+class SweepRefusedStart : public SweepPanel, public ::testing::WithParamInterface<RefusedStart> {};
+
+// Settings from the configuration file that give no plan, or a level sweep
+// without a level: Start and OK say so, and nothing is measured.
+TEST_P(SweepRefusedStart, StartAndOkSaySoAndMeasureNothing) {
+  startWith(GetParam().tweak);
+  clearPopups();
+  ASSERT_TRUE(tqui::test::Click(hRun, R_START));
+  EXPECT_EQ(messageTexts(), std::vector<std::string>({GetParam().popup}));
+  EXPECT_EQ(r.at(0, 0), nullptr);  // no store, no run
+  EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);  // the instruments untouched
+  EXPECT_FALSE(isDimmed(hRun, R_START));
+  DisplayPanel(hPar);
+  clearPopups();
+  ASSERT_TRUE(Click(hPar, P_QUIT));
+  EXPECT_EQ(messageTexts(), std::vector<std::string>({GetParam().popup}));
+  EXPECT_TRUE(panelShown(hPar));  // kept open to mend the sweep
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepRefusedStart,
+    ::testing::Values(
+        RefusedStart{"LevelCountBelowOne",
+                     [] {
+                       sw.LevelSweep = 1;
+                       g1.LMin = -10;
+                       g1.LMax = -90;
+                       g1.LSte = 10;
+                     },
+                     kNoLevel},
+        RefusedStart{"LogFromZero",
+                     [] {
+                       sw.LogSweep = 1;
+                       sw.Count = 21;
+                       g1.FMin = 0;
+                     },
+                     kLogRange},
+        RefusedStart{"FactorDenominatorZero", [] { sw.Den = 0; }, kNotFinite}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -221,6 +221,7 @@ TEST_F(SweepPlan, ModeFixedLoWithoutLoIsTheRfTimesTheFactor) {
 struct RefusedCase {
   const char* what;
   void (*set)();
+  int why;  // the refusal's code
 };
 inline void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
@@ -235,7 +236,7 @@ TEST_P(SweepRefused, PreviousPlanStays) {
   const double anMin = an.FMin, anMax = an.FMax;
   GetParam().set();
   const double g2FMaxSet = g2.FMax;
-  EXPECT_EQ(ClcSwpPar(), -1);
+  EXPECT_EQ(ClcSwpPar(), GetParam().why);
   EXPECT_EQ(NLvl, nl);
   ASSERT_EQ(NSmp, ns);
   EXPECT_EQ(G0Frq, rf);
@@ -251,21 +252,33 @@ TEST_P(SweepRefused, PreviousPlanStays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SweepRefused,
     ::testing::Values(
-        RefusedCase{"log count 1", [] { sw.LogSweep = 1; sw.Count = 1; }},
-        RefusedCase{"log count -5", [] { sw.LogSweep = 1; sw.Count = -5; }},
-        RefusedCase{"log count too large", [] { sw.LogSweep = 1; sw.Count = kMaxPlanPoints + 1; }},
-        RefusedCase{"log start 0", [] { sw.LogSweep = 1; g1.FMin = 0; }},
-        RefusedCase{"log stop negative", [] { sw.LogSweep = 1; g1.FMax = -10; }},
+        RefusedCase{"log count 1", [] { sw.LogSweep = 1; sw.Count = 1; }, PLAN_LOG_COUNT},
+        RefusedCase{"log count -5", [] { sw.LogSweep = 1; sw.Count = -5; }, PLAN_LOG_COUNT},
+        RefusedCase{"log count too large", [] { sw.LogSweep = 1; sw.Count = kMaxPlanPoints + 1; },
+                    PLAN_TOO_MANY},
+        RefusedCase{"log start 0", [] { sw.LogSweep = 1; g1.FMin = 0; }, PLAN_LOG_RANGE},
+        RefusedCase{"log stop negative", [] { sw.LogSweep = 1; g1.FMax = -10; }, PLAN_LOG_RANGE},
         RefusedCase{"log both swept LO start 0",
-                    [] { sw.LogSweep = 1; sw.FixedLO = 0; g2.FMin = 0; g2.FMax = 100; }},
-        RefusedCase{"linear count too large", [] { sw.StepFreq = 1e-9; }},
+                    [] { sw.LogSweep = 1; sw.FixedLO = 0; g2.FMin = 0; g2.FMax = 100; }, PLAN_LOG_RANGE},
+        RefusedCase{"log stop NaN", [] { sw.LogSweep = 1; g1.FMax = std::nan(""); }, PLAN_NOT_FINITE},
+        RefusedCase{"linear count too large", [] { sw.StepFreq = 1e-9; }, PLAN_TOO_MANY},
+        // 1 to 6000 MHz in the panel's smallest step: 5.999e9 points.
+        RefusedCase{"linear 1 to 6000 MHz in 1 Hz steps",
+                    [] { g1.FMin = 1; g1.FMax = 6000; sw.StepFreq = 1e-6; }, PLAN_TOO_MANY},
         RefusedCase{"linear start infinite",
-                    [] { g1.FMin = -std::numeric_limits<double>::infinity(); }},
-        RefusedCase{"linear step NaN", [] { sw.StepFreq = std::nan(""); }},
+                    [] { g1.FMin = -std::numeric_limits<double>::infinity(); }, PLAN_NOT_FINITE},
+        RefusedCase{"linear step NaN", [] { sw.StepFreq = std::nan(""); }, PLAN_NOT_FINITE},
         RefusedCase{"level count beyond int",
-                    [] { sw.LevelSweep = 1; g1.LSte = 1e-300; }},
+                    [] { sw.LevelSweep = 1; g1.LSte = 1e-300; }, PLAN_TOO_MANY},
         RefusedCase{"level stop infinite",
-                    [] { sw.LevelSweep = 1; g1.LMax = std::numeric_limits<double>::infinity(); }}));
+                    [] { sw.LevelSweep = 1; g1.LMax = std::numeric_limits<double>::infinity(); },
+                    PLAN_NOT_FINITE},
+        RefusedCase{"start level NaN", [] { g1.LMin = std::nan(""); }, PLAN_NOT_FINITE},
+        // K(f) = f * 1 / 0: no IF frequency.
+        RefusedCase{"factor denominator 0", [] { sw.Den = 0; }, PLAN_NOT_FINITE},
+        RefusedCase{"LO start infinite, both swept",
+                    [] { sw.FixedLO = 0; g2.FMin = std::numeric_limits<double>::infinity(); },
+                    PLAN_NOT_FINITE}));
 
 TEST_F(SweepPlan, LogFixedLoNeedsNoLoRange) {
   sw.LogSweep = 1;

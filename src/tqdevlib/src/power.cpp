@@ -46,7 +46,7 @@ int toDbm(double mW, double& dBm) {
 int scpiAnalyzer(ViSession vi, double hz, double& dBm, double delay, int marker, double pos, int fast) {
   int st = viPrintf(vi, "FREQ:CENT %0.1lf;*WAI\n", hz);
   if (st != 0) return st;
-  tq::paceWait(delay);
+  if ((st = tq::paceWait(delay)) != 0) return st;
   st = viPrintf(vi, "INIT;*WAI\n");
   if (st != 0) return st;
   if (!fast) return viQueryf(vi, "CALC:MARK:FUNC:SUMM:RMS:RES?\n", "%lf", &dBm);
@@ -59,7 +59,7 @@ int scpiAnalyzer(ViSession vi, double hz, double& dBm, double delay, int marker,
 int ka60(ViSession vi, double hz, double& dBm, double delay) {
   int st = viPrintf(vi, "CF %0.1lf;*WAI\n", hz);
   if (st != 0) return st;
-  tq::paceWait(delay);
+  if ((st = tq::paceWait(delay)) != 0) return st;
   st = viPrintf(vi, "SI\n");
   if (st == 0) st = viPrintf(vi, "OPR8\n");
   if (st == 0) st = viPrintf(vi, "*CLS\n");
@@ -67,7 +67,9 @@ int ka60(ViSession vi, double hz, double& dBm, double delay) {
   if (st == 0) st = viPrintf(vi, "SI\n");
   if (st != 0) return st;
   // Completion: bit 7 of the status byte, read back to back. A failing read does not
-  // end the poll, but the session's time-out does.
+  // end the poll, but the session's time-out does. The time-out is tested after a
+  // read, so that time spent in the wait hook (a menu held open) is followed by one
+  // more read before the poll gives up.
   visa::ViUInt16 stb = 0;
   std::int64_t deadline = -1;
   for (;;) {
@@ -76,6 +78,7 @@ int ka60(ViSession vi, double hz, double& dBm, double delay) {
     if (connectionGone(st)) return st;
     if (deadline < 0) deadline = tq::paceNowMs() + sessionTmoMs(vi);
     else if (tq::paceNowMs() >= deadline) return st != 0 ? st : visa::VI_ERROR_TMO;
+    if (const int w = tq::paceYield(); w != 0) return w;
   }
   if (st != 0) return st;
   st = viPrintf(vi, "PS\n");
@@ -93,15 +96,17 @@ int ka60(ViSession vi, double hz, double& dBm, double delay) {
 
 int legacyReceiver(ViSession vi, double hz, double& dBm, double delay) {
   const int st = viPrintf(vi, "FR %lf;*WAI\n", hz);
-  tq::paceWait(delay);
+  const int w = tq::paceWait(delay);
   if (st != 0) return st;
+  if (w != 0) return w;
   return viQueryf(vi, "LE?;*WAI\n", "%lf", &dBm);
 }
 
 int compactReceiver(ViSession vi, double hz, double& dBm, double delay) {
   int st = viPrintf(vi, "F:C %lf;*WAI\n", hz);
-  tq::paceWait(delay);
+  const int w = tq::paceWait(delay);
   if (st != 0) return st;
+  if (w != 0) return w;
   char reply[kReplyLen + 1] = {};
   st = viQueryf(vi, "MA:PE;MA?;*WAI\n", "%100c", reply);
   // A word, a number, one separator character, the level; parsed whatever the query
@@ -128,7 +133,7 @@ int kt2Analyzer(ViSession vi, double hz, double& dBm) {
 int usbAnalyzer(int session, double hz, double& dBm, double delay) {
   int st = drvCall(pKaFreq, dh(session), 2, 0.0, tq::whole10Hz(hz));
   if (st != 0) return st;
-  tq::paceWait(delay + 0.06);
+  if ((st = tq::paceWait(delay + 0.06)) != 0) return st;
   st = drvCall(pKaTrig, dh(session));
   if (st != 0) return st;
   double values[kKaSweepValues] = {};
@@ -147,7 +152,7 @@ int usbAnalyzer(int session, double hz, double& dBm, double delay) {
 int km63(ViSession vi, double hz, double& dBm) {
   viPrintf(vi, "FREQ %0.6lf\n", hz);  // ignored
   viPrintf(vi, "TRIG:IMM\n");         // ignored
-  tq::paceWait(0.03);
+  if (const int w = tq::paceWait(0.03); w != 0) return w;
   // The meter's statuses are ignored, but a reading that yields no number fails.
   return viQueryf(vi, "READ1?\n", "%lf", &dBm);
 }
@@ -155,7 +160,7 @@ int km63(ViSession vi, double hz, double& dBm) {
 int km64(int session, double hz, double& dBm, double delay) {
   int st = drvCall(pKmFreq, dh(session), 1, hz);
   if (st != 0) return st;
-  tq::paceWait(delay);
+  if ((st = tq::paceWait(delay)) != 0) return st;
   double w = 0.0;
   st = drvCall(pKmMeas, dh(session), 1, 20000u, &w);
   if (st != 0) return st;
@@ -165,21 +170,24 @@ int km64(int session, double hz, double& dBm, double delay) {
 int km65(ViSession vi, double& dBm) {
   viPrintf(vi, ":TRIG;*OPC?\n");  // ignored; its reply is not read here
   // Message available: bit 4 of the status byte, read every 0.1 s until the
-  // session's time-out has passed.
+  // session's time-out has passed. Whether the time is up is taken before each
+  // pass's wait, so that time spent in the wait hook (a menu held open) is
+  // followed by one more read before the poll gives up.
   visa::ViUInt16 stb = 0;
   std::int64_t tmo = -1, waited = 0, deadline = 0;
-  do {
+  for (;;) {
     const ViStatus st = visa::viReadSTB(vi, &stb);
     if (!(stb & 0x10) && connectionGone(st)) return st;
-    tq::paceWait(0.1);
+    const bool late = tmo >= 0 && (waited >= tmo || tq::paceNowMs() >= deadline);
+    if (const int w = tq::paceWait(0.1); w != 0) return w;
     if (stb & 0x10) break;
+    if (late) return visa::VI_ERROR_TMO;
     if (tmo < 0) {
       tmo = sessionTmoMs(vi);
       deadline = tq::paceNowMs() + tmo;
     }
     waited += 100;
-    if (waited >= tmo || tq::paceNowMs() >= deadline) return visa::VI_ERROR_TMO;
-  } while (true);
+  }
   return viQueryf(vi, ":SENS1:DATA?\n", "%lf", &dBm);
 }
 
@@ -187,7 +195,7 @@ int km66(ViSession vi, double hz, double& dBm, double delay) {
   int st = viPrintf(vi, "INP:NSEL 1\n");
   if (st == 0) st = viPrintf(vi, "SENS:CORR:FREF %0.6e MHZ\n", hz / 1e6);
   if (st != 0) return st;
-  tq::paceWait(delay);
+  if ((st = tq::paceWait(delay)) != 0) return st;
   char reply[kReplyLen + 1] = {};
   st = viPrintf(vi, "MEAS?\n");
   if (st == 0) st = viScanf(vi, "%100c", reply);
@@ -200,14 +208,15 @@ int km66(ViSession vi, double hz, double& dBm, double delay) {
 int km6769(ViSession vi, double hz, double& dBm, double delay) {
   const int st = viPrintf(vi, "DF %lf\n", hz);
   if (st != 0) return st;
-  tq::paceWait(delay);
+  if (const int w = tq::paceWait(delay); w != 0) return w;
   return viScanf(vi, "%lf\n", &dBm);
 }
 
 int km68(ViSession vi, double hz, double& dBm, double delay) {
   const int st = viPrintf(vi, "DF %lf, ZM\n", hz);
-  tq::paceWait(delay);
+  const int w = tq::paceWait(delay);
   if (st != 0) return st;
+  if (w != 0) return w;
   return viScanf(vi, "%lf", &dBm);
 }
 

@@ -23,13 +23,13 @@ int tqMtr_SetZero(int session, int type) {
     case 67:
     case 69:
       st = viPrintf(vi, "O1\n");
-      if (st == 0) tq::paceWait(6.0);
+      if (st == 0) st = tq::paceWait(6.0);
       if (st == 0) st = viPrintf(vi, "N0, U1\n");
       if (st == 0) st = viPrintf(vi, "G1\n");
       return st;
     case 68:
       st = viPrintf(vi, "O1\n");
-      if (st == 0) tq::paceWait(6.0);
+      if (st == 0) st = tq::paceWait(6.0);
       return st;
     default:  // 65 and every other type: nothing
       return 0;

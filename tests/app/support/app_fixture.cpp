@@ -144,6 +144,28 @@ bool AppTest::dimmed(int control) {
   return v != 0;
 }
 
+DuringRun::DuringRun(std::function<void()> act, std::function<bool()> when)
+    : act_(std::move(act)), when_(std::move(when)) {
+  timer_.setInterval(0);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (done_ || MeasActFlg == 0) return;
+    if (when_ ? !when_() : (r.at(0, 0) == nullptr || r.at(0, 0)->hPnt <= 0)) return;
+    done_ = true;
+    act_();
+  });
+  timer_.start();
+}
+
+namespace {
+std::int64_t gFakeMs = 0;
+void fakeWait(double s) {
+  if (s > 0) gFakeMs += static_cast<std::int64_t>(s * 1000.0 + 0.5);
+}
+std::int64_t fakeNow() { return ++gFakeMs; }
+}  // namespace
+
+tq::Pace fastPace() { return {fakeWait, fakeNow}; }
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};

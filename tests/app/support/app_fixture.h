@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app.h"
+#include "tqdevlib/power.h"
 #include "ui/testing.h"
 
 namespace apptest {
@@ -57,6 +60,26 @@ class AppTest : public ::testing::Test {
   bool running = false;
   int starts = 0;
 };
+
+// Runs act once from inside a running measurement's event processing, as soon
+// as when() holds (by default: once the first point is measured).
+class DuringRun {
+ public:
+  explicit DuringRun(std::function<void()> act, std::function<bool()> when = {});
+  bool done() const { return done_; }
+
+ private:
+  std::function<void()> act_;
+  std::function<bool()> when_;
+  QTimer timer_;
+  bool done_ = false;
+};
+
+// Instrument waits that cost no time: a clock that moves by each wait's length
+// (and by 1 ms at every reading, so that a poll without waits reaches its
+// time-out). The runner installs it; a test that needs real waits installs
+// tq::setPace({}) and this again at its end.
+tq::Pace fastPace();
 
 // Reads a whole file ("" when missing).
 std::string readFile(const std::string& path);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "sim/inprocess.h"
+#include "support/app_fixture.h"
 #include "tqdevlib/power.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
@@ -18,7 +19,6 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
   if (msg.startsWith("This plugin does not support") || msg.startsWith("QStandardPaths:")) return;
   if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(msg));
 }
-void noWait(double) {}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,8 +30,6 @@ int main(int argc, char** argv) {
   tqui::test::SetTestMode(true);
   sim::installInProcess();
   setenv("TQVISA_SIM", "process", 1);
-  tq::Pace pace;
-  pace.wait = noWait;
-  tq::setPace(pace);
+  tq::setPace(apptest::fastPace());
   return RUN_ALL_TESTS();
 }

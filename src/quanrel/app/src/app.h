@@ -61,6 +61,12 @@ void UpdGrfPnl();
 
 // ---- sweep-parameter panel ----
 void UpdSwpPnl();
+// The "Sweep Parameters" popup of a plan that ClcSwpPar refused, by its result.
+void PlanRefusedPopup(int planStatus);
+// Plans the sweep for a measurement: 0 when the plan is made and has at least
+// one level step; otherwise a "Sweep Parameters" popup says why and the result
+// is -1 (a refused plan leaves the one in force).
+int PlanForRun();
 
 // ---- device panel ----
 void UpdDevPnl(int role);

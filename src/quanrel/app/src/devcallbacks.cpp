@@ -34,14 +34,17 @@ const char* missingDriver(int role, int typ) {
 // A new device type for a role. An open session of the old type is closed
 // before it is dropped, so that no instrument stays held.
 void typeChange(int panel, int role, DevRec& rec, const DevCtl& c) {
-  SetCtrlVal(panel, c.Msg, "");
   int v = rec.Typ;
   GetCtrlVal(panel, c.Typ, &v);
   if (MeasActFlg != 0) {
-    // The running measurement uses this role's session: keep it.
+    // The running measurement uses this role's session: keep it, and change
+    // nothing else either (the tracking generator stays the source).
     if (v != rec.Typ) RefuseDuringMeas("Select Devices");
     SetCtrlVal(panel, c.Typ, rec.Typ);
-  } else if (const char* msg = missingDriver(role, v); msg != nullptr) {
+    return;
+  }
+  SetCtrlVal(panel, c.Msg, "");
+  if (const char* msg = missingDriver(role, v); msg != nullptr) {
     MessagePopup(kDrvErrTitle, msg);
     SetCtrlVal(panel, c.Typ, rec.Typ);
   } else {

@@ -14,6 +14,7 @@
 #include "tqdevlib/power.h"
 #include "tqdevlib/sessions.h"
 #include "ui/ui.h"
+#include "visa/visa.h"
 
 const int GrfCol[5] = {0x000000, 0xFF0000, 0x0000FF, 0xFF00FF, 0x00FFFF};
 int MeasActFlg = 0;
@@ -49,10 +50,37 @@ constexpr ErrText kCfgErrors[] = {
     {CFG_AN_DISPL, kAna, "Display Setup Error."},
 };
 
-// Marks a run for its whole length, however it ends.
+// What one run reads, fixed when it starts: the sweep record the store keeps for
+// its traces, the device records after the configuration, the sweep settings,
+// the analyzer's reading mode and the normalization. Commits on the panels
+// during the run go to the settings and the plan of the next run.
+struct RunSet {
+  SwpPtr swp;
+  std::vector<double> nrm;
+  DevRec g1, g2, an;
+  SwpSet sw;
+  int fst = 0;
+  int nrmFlg = 0;
+};
+
+// Between the slices of every instrument wait of the run: the window stays
+// alive, and Stop (or Quit) ends the wait at once.
+int runWaitHook() {
+  ProcessSystemEvents();
+  return MeasBrkFlg != 0 ? 1 : 0;
+}
+
+// Marks a run for its whole length, however it ends, and gives the instrument
+// waits of the run to the event loop.
 struct RunMark {
-  RunMark() { MeasActFlg = 1; }
-  ~RunMark() { MeasActFlg = 0; }
+  RunMark() {
+    MeasActFlg = 1;
+    tq::setWaitHook(runWaitHook);
+  }
+  ~RunMark() {
+    tq::setWaitHook(nullptr);
+    MeasActFlg = 0;
+  }
   RunMark(const RunMark&) = delete;
   RunMark& operator=(const RunMark&) = delete;
 };
@@ -68,18 +96,29 @@ bool fitNewestTrace(const SwpRec& p) {
   return true;
 }
 
-double nrmAt(int i) { return i >= 0 && static_cast<std::size_t>(i) < Nrm.size() ? Nrm[i] : 0.0; }
-
 // Generator 1's RF as configured, analyzer display and continuous sweep back,
 // the instruments to local control. The first failing step ends it.
-int restoreInstruments() {
-  if (tqGen_SetRfOn(g1.Ses, g1.Typ, sw.RfOnAfter) != 0) return -1;
-  if (tqAna_SetDispl(an.Ses, an.Typ, 1) != 0) return -1;
-  if (tqAna_SetSweep(an.Ses, an.Typ, 1) != 0) return -1;
-  if (tqDev_Local(an) != 0) return -1;
-  if (tqDev_Local(g1) != 0) return -1;
-  if (g2.Typ != 0 && tqDev_Local(g2) != 0) return -1;
+int restoreInstruments(const DevRec& gen1, const DevRec& gen2, const DevRec& ana, int rfOnAfter) {
+  if (tqGen_SetRfOn(gen1.Ses, gen1.Typ, rfOnAfter) != 0) return -1;
+  if (tqAna_SetDispl(ana.Ses, ana.Typ, 1) != 0) return -1;
+  if (tqAna_SetSweep(ana.Ses, ana.Typ, 1) != 0) return -1;
+  if (tqDev_Local(ana) != 0) return -1;
+  if (tqDev_Local(gen1) != 0) return -1;
+  if (gen2.Typ != 0 && tqDev_Local(gen2) != 0) return -1;
   return 0;
+}
+
+// A source that lost its connection or stopped answering while its frequency or
+// level was set cannot go on; its other statuses are left to the reading.
+bool sourceGone(int status) { return status == visa::VI_ERROR_CONN_LOST || status == visa::VI_ERROR_TMO; }
+
+// The popup that ends a sweep whose source is gone; role is the role's title.
+void sourceGonePopup(const char* role, const char* what, int status) {
+  std::string text = status == visa::VI_ERROR_CONN_LOST ? "Connection lost while setting the "
+                                                        : "No reply in time while setting the ";
+  text += what;
+  text += ". The sweep is ended.";
+  MessagePopup(role, text.c_str());
 }
 
 }  // namespace
@@ -151,15 +190,18 @@ int Meas() {
   SetCtrlVal(hKrx, KR_ATA, kr.Ata);
   SetCtrlVal(hKrx, KR_IBW, kr.Ibw);
 
+  if (PlanForRun() != 0) {
+    restoreInstruments(g1, g2, an, sw.RfOnAfter);
+    return -1;
+  }
   // The run measures with one sweep record, which the store keeps for its
-  // traces; commits on the sweep and device panels during the run plan again
-  // for the next run, while this run keeps what it started with.
-  ClcSwpPar();
+  // traces; a trace joins the store only when measured with the stored traces'
+  // sweep (and with the normalization's, while normalizing).
   SwpPtr plan = PlanSwpRec();
   if (plan) {
     if (const char* why = SwpRefusal(*plan, NTrc - 1)) {
       MessagePopup("Measurement", why);
-      restoreInstruments();
+      restoreInstruments(g1, g2, an, sw.RfOnAfter);
       return -2;
     }
   }
@@ -167,15 +209,25 @@ int Meas() {
     MessagePopup("Measurement",
                  "The trace store cannot hold this sweep (too many points or not enough memory). "
                  "Nothing is measured.");
-    restoreInstruments();
+    restoreInstruments(g1, g2, an, sw.RfOnAfter);
     return -1;
   }
   if (r.swp != nullptr && SameSwp(*plan, *r.swp))
     plan = r.swp;  // one record for all traces of the store
   else
     r.swp = plan;  // the only trace: the store takes the run's sweep
-  const SwpRec& sp = *plan;
+  RunSet run;
+  run.swp = plan;
+  const SwpRec& sp = *run.swp;
   const int nSmp = sp.nSmp();
+  run.nrm = Nrm;
+  run.nrm.resize(static_cast<std::size_t>(nSmp), 0.0);
+  run.g1 = g1;
+  run.g2 = g2;
+  run.an = an;
+  run.sw = sw;
+  run.fst = ka.Fst;
+  run.nrmFlg = NrmFlg;
 
   GCol = GCol + 1 > 4 ? 0 : GCol + 1;
   if (GCol < 0) GCol = 0;
@@ -183,38 +235,62 @@ int Meas() {
 
   const double t0 = Timer();
   double swt = 0.0;
-  tqAna_GetSwt(an.Ses, an.Typ, swt);
+  tqAna_GetSwt(run.an.Ses, run.an.Typ, swt);
 
+  const DevRec& ana = run.an;
+  const DevRec& gen1 = run.g1;
+  const DevRec& gen2 = run.g2;
+  const bool tgn = ana.Tgn != 0;
+  const DevRec& src = tgn ? ana : gen1;
+  const char* srcRole = tgn ? kAna : kGen1;
+  const bool nrmGen = run.nrmFlg != 0 && run.sw.NormGen != 0;
+  const bool nrmRec = run.nrmFlg != 0 && run.sw.NormGen == 0;
+  const std::vector<double>& xs = run.sw.DisplayAna != 0 ? sp.ifq : sp.rf;
   const int t = NTrc - 1;
   status = 0;
   for (int lvl = 0; lvl < sp.nLvl; ++lvl) {
     const double L = sp.level(lvl);
-    DevRec& src = an.Tgn != 0 ? an : g1;
-    if (NrmFlg == 0 || sw.NormGen == 0) status = tqGen_SetRfLvl(src.Ses, src.Typ, L);
+    if (!nrmGen) status = tqGen_SetRfLvl(src.Ses, src.Typ, L);
+    int measured = 0;  // points of this level step read so far
     for (int i = 0; i < nSmp; ++i) {
-      if (NrmFlg != 0 && sw.NormGen != 0) status = tqGen_SetRfLvl(src.Ses, src.Typ, L - nrmAt(i));
-      if (an.Tgn == 0) {
-        tqGen_SetRfFrq(g1.Ses, g1.Typ, sp.rf[i] * 1e6);
-        if (g2.Typ != 0 && (sw.FixedLO == 0 || i == 0)) tqGen_SetRfFrq(g2.Ses, g2.Typ, sp.lo[i] * 1e6);
+      if (nrmGen) status = tqGen_SetRfLvl(src.Ses, src.Typ, L - run.nrm[i]);
+      if (sourceGone(status)) {
+        sourceGonePopup(srcRole, "level", status);
+        return -1;
+      }
+      if (!tgn) {
+        int fs = tqGen_SetRfFrq(gen1.Ses, gen1.Typ, sp.rf[i] * 1e6);
+        if (sourceGone(fs)) {
+          sourceGonePopup(kGen1, "frequency", fs);
+          return -1;
+        }
+        if (gen2.Typ != 0 && (run.sw.FixedLO == 0 || i == 0)) {
+          fs = tqGen_SetRfFrq(gen2.Ses, gen2.Typ, sp.lo[i] * 1e6);
+          if (sourceGone(fs)) {
+            sourceGonePopup(kGen2, "frequency", fs);
+            return -1;
+          }
+        }
       }
       double y = 0.0;
-      if (i == 0 && (an.Typ == 61 || an.Typ == 62)) {
+      if (i == 0 && (ana.Typ == 61 || ana.Typ == 62)) {
         // The USB analyzers' first reading of a level step is not reliable.
-        status = tqAna_GetPower(an.Ses, an.Typ, sp.ifq[0] * 1e6, y, sw.Delay, 1, swt, 1);
+        status = tqAna_GetPower(ana.Ses, ana.Typ, sp.ifq[0] * 1e6, y, run.sw.Delay, 1, swt, 1);
       }
-      if (status == 0) status = tqAna_GetPower(an.Ses, an.Typ, sp.ifq[i] * 1e6, y, sw.Delay, 1, swt, ka.Fst);
+      if (status == 0) status = tqAna_GetPower(ana.Ses, ana.Typ, sp.ifq[i] * 1e6, y, run.sw.Delay, 1, swt, run.fst);
+      if (status == TQ_ERROR_WAIT_STOPPED) break;  // stopped while settling: this point is not read
       if (status != 0) {
         MessagePopup("Analyzer (IF)", "Power Measurement Error.");
         return -1;
       }
-      if (NrmFlg != 0 && sw.NormGen == 0) y -= nrmAt(i);
+      if (nrmRec) y -= run.nrm[i];
       r.put(t, lvl, i, y);
-      const double x = sw.DisplayAna != 0 ? sp.ifq[i] : sp.rf[i];
-      const int h = PlotPoint(hRun, R_GRF, x, y, VAL_SMALL_SOLID_SQUARE, col);
+      measured = i + 1;
+      const int h = PlotPoint(hRun, R_GRF, xs[i], y, VAL_SMALL_SOLID_SQUARE, col);
       if (i == 0) {
         if (TrcLvl* lv = r.at(t, lvl)) lv->hPnt = h > 0 ? h : 0;
       }
-      if (NrmFlg == 0) {
+      if (run.nrmFlg == 0) {
         int mode = 0;
         double lo = 0.0, hi = 0.0;
         GetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, &mode, &lo, &hi);
@@ -224,9 +300,9 @@ int Meas() {
       ProcessSystemEvents();
       if (MeasBrkFlg != 0) break;
     }
-    if (TrcLvl* lv = r.at(t, lvl); lv != nullptr && nSmp > 0) {
-      const std::vector<double>& xs = sw.DisplayAna != 0 ? sp.ifq : sp.rf;
-      const int h = PlotXY(hRun, R_GRF, xs.data(), lv->Val.data(), nSmp, VAL_DOUBLE, VAL_DOUBLE,
+    // The level step's line over the points measured (all of them unless stopped).
+    if (TrcLvl* lv = r.at(t, lvl); lv != nullptr && measured > 0) {
+      const int h = PlotXY(hRun, R_GRF, xs.data(), lv->Val.data(), measured, VAL_DOUBLE, VAL_DOUBLE,
                            VAL_CONNECTED_POINTS, VAL_NO_POINT, VAL_SOLID, 1, col);
       lv->hPlt = h > 0 ? h : 0;
     }
@@ -235,6 +311,6 @@ int Meas() {
   }
 
   SetCtrlVal(hRun, R_TIME, Timer() - t0);
-  if (restoreInstruments() != 0) return -1;
+  if (restoreInstruments(gen1, gen2, ana, run.sw.RfOnAfter) != 0) return -1;
   return 0;
 }

@@ -134,14 +134,18 @@ void cbMen(int, int item, void*, int) {
   } else if (item == M_RES_PRTGRF) {
     printGraph();
   } else if (item == M_RES_PRTDAT) {
+    // The readings of a running sweep are not all measured yet.
+    if (RefuseDuringMeas("Print Data") != 0) return;
     PrintTextBuffer(PrtDatText().c_str(), "");
   } else if (item == M_RES_LOADAT) {
     if (RefuseDuringMeas("Load Data File") != 0) return;
     LoadDatFile();
     Dim(0, 1, 0, 0, 1, 1);
   } else if (item == M_RES_SAVDAT) {
+    if (RefuseDuringMeas("Save Data File") != 0) return;
     SaveDatFile();
   } else if (item == M_RES_SAVNRM) {
+    if (RefuseDuringMeas("Save Normalization") != 0) return;
     SaveNorm();
   } else if (item == M_HLP_HELP) {
     LaunchDefaultWebBrowser(kHelpFile);

@@ -42,7 +42,8 @@ void plotOverIf(const SwpRec& swp, const std::vector<double>& y, int lineStyle, 
 double nrmStartLevel() { return NrmSwp != nullptr ? NrmSwp->lMin : g1.LMin; }
 
 void start() {
-  // The store first: when it cannot be made, nothing changes.
+  // The plan first, then the store: when either cannot be made, nothing changes.
+  if (PlanForRun() != 0) return;
   const int oldTrc = NTrc;
   NTrc = 1;
   if (MakAllArr() != 0) {
@@ -69,7 +70,7 @@ void start() {
 void repeat() {
   // A trace joins the store only when measured with the stored traces' sweep
   // (and with the normalization's, while normalizing).
-  ClcSwpPar();
+  if (PlanForRun() != 0) return;
   if (const SwpPtr plan = PlanSwpRec()) {
     if (const char* why = SwpRefusal(*plan, NTrc)) {
       MessagePopup("Repeat", why);

@@ -1,5 +1,7 @@
 // Sweep-parameter panel logic: the commit callback of its controls and the
 // update that writes the settings into it.
+#include <cstdio>
+
 #include "app.h"
 #include "quanrel/sweepplan.h"
 #include "quanrelsrc/ids.h"
@@ -25,10 +27,76 @@ void fromCentreSpan(int panel, int cntCtl, int spnCtl, DevRec& d) {
 
 void dim(int control, bool on) { SetCtrlAttribute(hPar, control, ATTR_DIMMED, on ? 1 : 0); }
 
+constexpr const char* kPlanTitle = "Sweep Parameters";
+
+// The settings a commit on the panel may change.
+struct SwpInputs {
+  DevRec g1, g2;
+  SwpSet sw;
+};
+SwpInputs keepInputs() { return {g1, g2, sw}; }
+void putInputs(const SwpInputs& k) {
+  g1 = k.g1;
+  g2 = k.g2;
+  sw = k.sw;
+}
+
 }  // namespace
+
+void PlanRefusedPopup(int planStatus) {
+  char text[160];
+  switch (planStatus) {
+    case PLAN_TOO_MANY:
+      std::snprintf(text, sizeof text,
+                    "The sweep has too many points (at most %d) or levels. "
+                    "Choose a larger step or a smaller range.",
+                    kMaxPlanPoints);
+      break;
+    case PLAN_LOG_RANGE:
+      std::snprintf(text, sizeof text, "%s",
+                    "A logarithmic sweep needs start and stop frequencies above 0 MHz.");
+      break;
+    case PLAN_LOG_COUNT:
+      std::snprintf(text, sizeof text, "%s", "A logarithmic sweep needs a count of at least 2.");
+      break;
+    case PLAN_NO_MEMORY:
+      std::snprintf(text, sizeof text, "%s", "There is not enough memory for the sweep tables.");
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%s", "A sweep setting is not a finite number.");
+      break;
+  }
+  MessagePopup(kPlanTitle, text);
+}
+
+int PlanForRun() {
+  const int st = ClcSwpPar();
+  if (st != PLAN_OK) {
+    PlanRefusedPopup(st);
+    return -1;
+  }
+  if (NLvl < 1) {
+    MessagePopup(kPlanTitle,
+                 "The level sweep has no level: \"Step / dB\" must have the sign of "
+                 "\"Stop Lvl/dBm\" minus \"Start Lvl/dBm\".");
+    return -1;
+  }
+  return 0;
+}
 
 int cbPar(int panel, int control, int event, void*, int, int) {
   if (event != EVENT_COMMIT) return 0;
+  if (control == P_QUIT) {
+    // "OK" closes the device dialog too, whether it was shown or not; a sweep
+    // that cannot be measured keeps the panel open.
+    if (PlanForRun() == 0) {
+      HidePanel(hDev);
+      HidePanel(panel);
+    }
+    UpdSwpPnl();
+    return 0;
+  }
+  const SwpInputs before = keepInputs();
   int check = 0;
   switch (control) {
     case qid::P_G1_LMAX: GetCtrlVal(panel, control, &g1.LMax); break;
@@ -68,14 +136,17 @@ int cbPar(int panel, int control, int event, void*, int, int) {
       if (sw.FixedIF != 0) sw.FixedLO = 0;
       break;
     case qid::P_USB: GetCtrlVal(panel, control, &sw.UpperSB); break;
-    case qid::P_QUIT:
-      // "OK" closes the device dialog too, whether it was shown or not.
-      HidePanel(hDev);
-      HidePanel(panel);
-      break;
     default: break;  // indicators and texts
   }
-  ClcSwpPar();
+  if (const int st = ClcSwpPar(); st != PLAN_OK) {
+    // Refused: the settings go back to those of the plan in force, and the
+    // panel shows them. When those had no plan either, the entry stays, so
+    // that a sweep from a bad configuration file can be mended step by step.
+    PlanRefusedPopup(st);
+    const SwpInputs entered = keepInputs();
+    putInputs(before);
+    if (ClcSwpPar() != PLAN_OK) putInputs(entered);
+  }
   UpdSwpPnl();
   return 0;
 }

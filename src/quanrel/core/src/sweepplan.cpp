@@ -31,9 +31,12 @@ int ClcSwpPar() {
   // 1. Level count. A zero step keeps one level; any other quotient must give
   //    a count that an int holds.
   int nLvl = 1;
+  if (!isFin(g1.LMin)) return PLAN_NOT_FINITE;
+  if (sw.LevelSweep && !isFin(g1.LSte)) return PLAN_NOT_FINITE;
   if (sw.LevelSweep && g1.LSte != 0) {
     const double q = (g1.LMax - g1.LMin) / g1.LSte;
-    if (!isFin(q) || std::fabs(q) >= static_cast<double>(INT_MAX)) return -1;
+    if (!isFin(q)) return PLAN_NOT_FINITE;
+    if (std::fabs(q) >= static_cast<double>(INT_MAX)) return PLAN_TOO_MANY;
     nLvl = static_cast<int>(std::trunc(q)) + 1;
   }
 
@@ -43,20 +46,24 @@ int ClcSwpPar() {
   double d1 = 0, d2 = 0;
   if (sw.LogSweep) {
     nSmp = sw.Count;
-    if (nSmp < 2 || nSmp > kMaxPlanPoints) return -1;
-    if (!positive(g1.FMin) || !positive(g1.FMax)) return -1;
+    if (nSmp < 2) return PLAN_LOG_COUNT;
+    if (nSmp > kMaxPlanPoints) return PLAN_TOO_MANY;
+    if (!isFin(g1.FMin) || !isFin(g1.FMax)) return PLAN_NOT_FINITE;
+    if (!positive(g1.FMin) || !positive(g1.FMax)) return PLAN_LOG_RANGE;
     d1 = (std::log10(g1.FMax) - std::log10(g1.FMin)) / static_cast<double>(nSmp - 1);
     if (!sw.FixedLO) {
       // The LO table uses this step only when both are swept.
-      if (bothSwept && (!positive(g2.FMin) || !positive(g2.FMax))) return -1;
+      if (bothSwept && (!isFin(g2.FMin) || !isFin(g2.FMax))) return PLAN_NOT_FINITE;
+      if (bothSwept && (!positive(g2.FMin) || !positive(g2.FMax))) return PLAN_LOG_RANGE;
       d2 = (std::log10(g2.FMax) - std::log10(g2.FMin)) / static_cast<double>(nSmp - 1);
     }
   } else {
     d1 = sw.StepFreq;
-    if (!isFin(d1) || !isFin(g1.FMin)) return -1;
+    if (!isFin(d1) || !isFin(g1.FMin)) return PLAN_NOT_FINITE;
     if (d1 != 0) {
       const double q = std::fabs((g1.FMax - g1.FMin) / d1);
-      if (!isFin(q) || q >= static_cast<double>(kMaxPlanPoints)) return -1;
+      if (!isFin(q)) return PLAN_NOT_FINITE;
+      if (q >= static_cast<double>(kMaxPlanPoints)) return PLAN_TOO_MANY;
       nSmp = static_cast<int>(std::trunc(q)) + 1;
     }
   }
@@ -76,7 +83,7 @@ int ClcSwpPar() {
     lo.assign(static_cast<std::size_t>(nSmp), 0.0);
     ifq.assign(static_cast<std::size_t>(nSmp), 0.0);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return PLAN_NO_MEMORY;
   }
 
   // 5. IF start.
@@ -110,6 +117,14 @@ int ClcSwpPar() {
       anFMax = std::fabs(K(g1.FMax) + g2FMax);
     }
   }
+
+  // Every frequency the run sends must be a number (a factor of 0 or an infinite
+  // LO start gives none).
+  if (!isFin(anFMin)) return PLAN_NOT_FINITE;
+  if (sw.FixedLO || bothSwept ? !isFin(anFMax) : !isFin(g2FMax) || !isFin(g2FCnt) || !isFin(g2FSpn))
+    return PLAN_NOT_FINITE;
+  for (int i = 0; i < nSmp; ++i)
+    if (!isFin(rf[i]) || !isFin(lo[i]) || !isFin(ifq[i])) return PLAN_NOT_FINITE;
 
   // Commit.
   NLvl = nLvl;

@@ -34,7 +34,21 @@ struct Pace {
   std::int64_t (*nowMs)() = nullptr;
 };
 void setPace(const Pace& pace);
-void paceWait(double seconds);
 std::int64_t paceNowMs();
+
+// The application's part in the waits: with a hook installed, a wait runs in
+// slices of at most kWaitSliceMs with the hook before each slice and once at its
+// end, and a status-byte poll calls it between reads. The hook may process the
+// application's events; a nonzero result ends the wait at once. nullptr removes it.
+using WaitHook = int (*)();
+inline constexpr std::int64_t kWaitSliceMs = 20;
+void setWaitHook(WaitHook hook);
+
+// Waits seconds (no hook: in one piece). 0 when waited, TQ_ERROR_WAIT_STOPPED when
+// the hook ended the wait.
+int paceWait(double seconds);
+// Between the reads of a poll: the hook once (nothing without a hook). 0, or
+// TQ_ERROR_WAIT_STOPPED when the hook asks to stop.
+int paceYield();
 
 }  // namespace tq

@@ -11,3 +11,6 @@ inline constexpr int TQ_ERROR_NO_LEVEL = static_cast<int>(0xBFFC0A01u);
 // number of 400 digits) or the texts NAN and INF. The reading or read-back fails
 // instead of giving 0 or a NaN.
 inline constexpr int TQ_ERROR_NOT_FINITE = static_cast<int>(0xBFFC0A02u);
+// Status of a reading whose wait was ended by the application's wait hook (the
+// operator stopped the run): nothing was read.
+inline constexpr int TQ_ERROR_WAIT_STOPPED = static_cast<int>(0xBFFC0A03u);

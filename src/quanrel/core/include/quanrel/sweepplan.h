@@ -12,10 +12,18 @@ extern std::vector<double> G0Frq;  // MHz, generator 1 (RF), NSmp entries
 extern std::vector<double> G1Frq;  // MHz, generator 2 (LO), NSmp entries
 extern std::vector<double> AnFrq;  // MHz, analyzer (IF), NSmp entries
 
+// Results of ClcSwpPar: 0 planned, or why the plan was refused.
+inline constexpr int PLAN_OK = 0;
+inline constexpr int PLAN_NOT_FINITE = -1;  // an input or a table value is not a finite number
+inline constexpr int PLAN_TOO_MANY = -2;    // more than kMaxPlanPoints points, or levels beyond an int
+inline constexpr int PLAN_LOG_RANGE = -3;   // logarithmic sweep with a start or stop of 0 or below
+inline constexpr int PLAN_LOG_COUNT = -4;   // logarithmic sweep with a count below 2
+inline constexpr int PLAN_NO_MEMORY = -5;   // the tables cannot be allocated
+
 // Plans the sweep from g1, g2, an and sw, and writes an.FMin, an.FMax and (in
-// the fixed modes) g2.FMax, g2.FCnt, g2.FSpn back. 0 when planned; -1 when the
-// plan is refused (no finite step, non-finite input, too many points, out of
-// memory): then nothing at all has changed and the previous plan stays.
+// the fixed modes) g2.FMax, g2.FCnt, g2.FSpn back. PLAN_OK when planned; a
+// negative PLAN_ code when the plan is refused: then nothing at all has changed
+// and the previous plan stays.
 int ClcSwpPar();
 
 // One sweep as it was measured: the frequency tables and the generator levels.
