@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "quanrel/sweepplan.h"
@@ -76,6 +77,8 @@ struct LostCase {
   std::function<void()> tweak;
   const char* popup;
 };
+
+void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
 
 class GeneratorLost : public AppTest, public ::testing::WithParamInterface<LostCase> {};
 
@@ -236,7 +239,9 @@ TEST_F(AppTest, StopEndsALongDwellAtOnceAndTheWindowAnswersMeanwhile) {
         msgHidden = v == 0;
         tqui::test::Click(hRun, R_STOP);
       },
-      [&] { return Timer() - t0 > 0.3; });
+      // Soon after the run began; a window that answers only between points
+      // is given its chance after 10 s.
+      [&] { return ticker.ticks >= 5 || Timer() - t0 > 10.0; });
   t0 = Timer();
   ASSERT_TRUE(click(R_START));
   const double took = Timer() - t0;
