@@ -369,9 +369,51 @@ TEST_F(AppTest, SaveNormalizationWritesReadingsRelativeToBothGenerators) {
 TEST_F(AppTest, HelpOpensTheHelpDocument) {
   writeCfg();
   start();
+  // A stand-in for the desktop's opener on the search path.
+  const std::string bin = dir + "/bin";
+  std::filesystem::create_directory(bin);
+  writeFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
   ASSERT_TRUE(menu(M_HLP_HELP));
+  setenv("PATH", oldPath.c_str(), 1);
   ASSERT_FALSE(tqui::test::OpenedDocuments().empty());
   EXPECT_EQ(tqui::test::OpenedDocuments().back(), "Quanrel.MHT");
+  EXPECT_THAT(messageTexts(), IsEmpty());
+}
+
+TEST_F(AppTest, HelpWithoutADocumentViewerSaysSo) {
+  writeCfg();
+  start();
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", dir.c_str(), 1);
+  ASSERT_TRUE(menu(M_HLP_HELP));
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_THAT(messageTexts(), ElementsAre("Help / No document viewer is installed to open Quanrel.MHT (the "
+                                          "desktop's opener xdg-open is missing)."));
+}
+
+TEST_F(AppTest, PrintingWithoutAPrinterSaysSo) {
+  writeCfg();
+  start();
+  tqui::test::SetPrinterAvailable(false);
+  ASSERT_TRUE(menu(M_RES_PRTGRF));
+  ASSERT_TRUE(menu(M_RES_PRTDAT));
+  tqui::test::SetPrinterAvailable(true);
+  EXPECT_THAT(messageTexts(), ElementsAre("Print Graph / No printer is available: the graph cannot be printed.",
+                                          "Print Data / No printer is available: the data cannot be printed."));
+}
+
+TEST_F(AppTest, LoadDataOfAFileWithoutReadingsSaysSo) {
+  writeCfg();
+  start();
+  const std::string path = dir + "/empty.dat";
+  writeFile(path, "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 0\n");
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  EXPECT_THAT(messageTexts(), ElementsAre("Load Data File / The file holds no readings."));
+  EXPECT_EQ(NSmp, 0);
 }
 
 TEST_F(AppTest, AboutStartsTheSupportProgramWithItsCommandLine) {

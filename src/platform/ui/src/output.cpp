@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <map>
 
@@ -52,6 +53,9 @@ int preparePrinter(QPrinter& printer, const char* fileName, bool dialog, const s
     printer.setPageOrientation(printAttribute(ATTR_PRINT_ORIENTATION) == VAL_LANDSCAPE
                                    ? QPageLayout::Landscape
                                    : QPageLayout::Portrait);
+    // Without a printer there is nothing to choose or print to.
+    const bool havePrinter = testmode::on() ? testmode::printerAvailable() : !QPrinterInfo::availablePrinterNames().isEmpty();
+    if (file.empty() && !havePrinter) return UIE_NO_PRINTER;
     if (testmode::on()) {
         bool accept = dialog ? testmode::popPrintAnswer() : true;
         testmode::record("print", title, what, accept ? 0 : UIE_PRINT_CANCELLED, "");

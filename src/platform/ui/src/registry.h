@@ -213,6 +213,7 @@ struct FileAnswer {
 bool popFileAnswer(FileAnswer* a);
 bool popPrintAnswer();
 std::string printFile();
+bool printerAvailable();
 void record(const std::string& kind, const std::string& title, const std::string& text,
             int result, const std::string& path);
 void recordOpen(const std::string& what);

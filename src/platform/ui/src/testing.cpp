@@ -19,6 +19,7 @@ struct TestState {
     std::deque<testmode::FileAnswer> files;
     std::deque<bool> prints;
     std::string printFile;
+    bool printer = true;
     std::vector<std::string> opened;
     std::vector<std::string> launches;
     int monW = 0, monH = 0;
@@ -46,6 +47,7 @@ bool popPrintAnswer() {
     return a;
 }
 std::string printFile() { return ts().printFile; }
+bool printerAvailable() { return ts().printer; }
 void record(const std::string& kind, const std::string& title, const std::string& text,
             int result, const std::string& path) {
     ts().popups.push_back(test::PopupRecord{kind, title, text, result, path});
@@ -70,6 +72,7 @@ void SetTestMode(bool on) {
         s.opened.clear();
         s.launches.clear();
         s.printFile.clear();
+        s.printer = true;
     }
 }
 
@@ -80,6 +83,7 @@ void ClearPopups() { ts().popups.clear(); }
 void QueueFileAnswer(int result, const std::string& path) { ts().files.push_back({result, path}); }
 void QueuePrintDialogAnswer(bool accept) { ts().prints.push_back(accept); }
 void SetPrintFile(const std::string& pdfPath) { ts().printFile = pdfPath; }
+void SetPrinterAvailable(bool available) { ts().printer = available; }
 const std::vector<std::string>& OpenedDocuments() { return ts().opened; }
 const std::vector<std::string>& Launches() { return ts().launches; }
 

@@ -3,7 +3,6 @@
 #include "registry.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -159,13 +158,16 @@ int LaunchExecutable(const char* commandLine) {
 
 int OpenDocumentInDefaultViewer(const char* pathOrUrl) {
     if (!pathOrUrl || !*pathOrUrl) return UIE_BAD_VALUE;
+    // The desktop's opener picks the viewer; without it nothing can show the document.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return UIE_NO_VIEWER;
     if (testmode::on()) {
         testmode::recordOpen(pathOrUrl);
         return 0;
     }
     if (!ensureApp()) return UIE_NOT_INITIALIZED;
     QUrl url = QUrl::fromUserInput(qstr(pathOrUrl), QDir::currentPath(), QUrl::AssumeLocalFile);
-    return QDesktopServices::openUrl(url) ? 0 : UIE_FILE_ERROR;
+    return QProcess::startDetached(opener, {url.toString()}) ? 0 : UIE_NO_VIEWER;
 }
 
 int LaunchDefaultWebBrowser(const char* pathOrUrl) { return OpenDocumentInDefaultViewer(pathOrUrl); }

@@ -68,7 +68,9 @@ int LoadDatFile() {
              VAL_SMALL_SOLID_SQUARE, VAL_SOLID, 1, GrfCol[GCol]);
     }
   }
-  if (st > 0)
+  if (r.values() == 0)
+    MessagePopup("Load Data File", "The file holds no readings.");
+  else if (st > 0)
     MessagePopup("Load Data File",
                  "The file ended early or holds text where numbers belong: the values from there on are 0.");
   return 0;

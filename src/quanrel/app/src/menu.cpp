@@ -48,7 +48,19 @@ void printGraph() {
   SetPrintAttribute(ATTR_PRINT_XOFFSET, 0);
   SetPrintAttribute(ATTR_PRINT_ORIENTATION, VAL_LANDSCAPE);
   SetPrintAttribute(ATTR_PRINT_HEIGHT, -1);
-  PrintPanel(hRun, "", 1, VAL_VISIBLE_AREA_PRINT, 1);
+  if (PrintPanel(hRun, "", 1, VAL_VISIBLE_AREA_PRINT, 1) == UIE_NO_PRINTER)
+    MessagePopup("Print Graph", "No printer is available: the graph cannot be printed.");
+}
+
+void printData() {
+  if (PrintTextBuffer(PrtDatText().c_str(), "") == UIE_NO_PRINTER)
+    MessagePopup("Print Data", "No printer is available: the data cannot be printed.");
+}
+
+void openHelp() {
+  if (LaunchDefaultWebBrowser(kHelpFile) == UIE_NO_VIEWER)
+    MessagePopup("Help", "No document viewer is installed to open Quanrel.MHT (the desktop's opener "
+                         "xdg-open is missing).");
 }
 
 void about() {
@@ -136,7 +148,7 @@ void cbMen(int, int item, void*, int) {
   } else if (item == M_RES_PRTDAT) {
     // The readings of a running sweep are not all measured yet.
     if (RefuseDuringMeas("Print Data") != 0) return;
-    PrintTextBuffer(PrtDatText().c_str(), "");
+    printData();
   } else if (item == M_RES_LOADAT) {
     if (RefuseDuringMeas("Load Data File") != 0) return;
     LoadDatFile();
@@ -148,7 +160,7 @@ void cbMen(int, int item, void*, int) {
     if (RefuseDuringMeas("Save Normalization") != 0) return;
     SaveNorm();
   } else if (item == M_HLP_HELP) {
-    LaunchDefaultWebBrowser(kHelpFile);
+    openHelp();
   } else if (item == M_HLP_ABOUT) {
     about();
   }

@@ -35,6 +35,9 @@ void QueuePrintDialogAnswer(bool accept);
 // job overwrites). Empty: printing is recorded only.
 void SetPrintFile(const std::string& pdfPath);
 
+// Whether test-mode printing finds a printer (default true).
+void SetPrinterAvailable(bool available);
+
 // Browser / viewer launches in test mode are recorded here instead of run.
 const std::vector<std::string>& OpenedDocuments();
 // Programs started by LaunchExecutable in test mode: "program arg1 arg2 ..."

@@ -47,6 +47,8 @@ enum : int {
     UIE_NO_SCREEN = -18,
     UIE_BAD_AXIS_RANGE = -19,     // scaling refused (min >= max, log range <= 0)
     UIE_BUFFER_TOO_SMALL = -20,   // text was cut to fit the caller's buffer
+    UIE_NO_PRINTER = -21,         // no printer is set up on this machine
+    UIE_NO_VIEWER = -22,          // no program opens documents (the desktop's opener is missing)
 };
 
 // ---------------------------------------------------------------------------
@@ -496,7 +498,8 @@ int ClipboardPutBitmap(int bitmap);
 int ClipboardGetBitmap(int* bitmap, int* available);
 int SetPrintAttribute(int attribute, int value);
 // fileName "" = the printer; a name writes a PDF. showDialog 1 = print dialog
-// first (cancel gives UIE_PRINT_CANCELLED).
+// first (cancel gives UIE_PRINT_CANCELLED). UIE_NO_PRINTER when the machine
+// has no printer.
 int PrintPanel(int panel, const char* fileName, int scaling, int area, int showDialog);
 int PrintTextBuffer(const char* text, const char* fileName);
 
@@ -526,7 +529,9 @@ int SetDir(const char* dir);
 int LaunchExecutable(const std::string& program, const std::vector<std::string>& arguments);
 // Command line split like a shell's words (double quotes group), never run by a shell.
 int LaunchExecutable(const char* commandLine);
-// Opens a file or URL in the desktop's default viewer or browser. 0 or UIE_FILE_ERROR.
+// Opens a file or URL in the desktop's default viewer or browser through the
+// desktop's opener (xdg-open). 0, UIE_NO_VIEWER when the opener is missing or
+// cannot start.
 int OpenDocumentInDefaultViewer(const char* pathOrUrl);
 int LaunchDefaultWebBrowser(const char* pathOrUrl);
 // Index of pattern in buffer[start, start+numBytes) (-1 numBytes: to the terminator);
