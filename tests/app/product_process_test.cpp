@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -178,11 +179,14 @@ TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
     ASSERT_FALSE(win.empty()) << apptest::readFile(runDir + "/out.txt");
 
     std::ifstream maps("/proc/" + std::to_string(p.pid) + "/maps");
-    std::string line, loaded;
+    std::string line;
+    std::set<std::string> files;  // each mapped file once
     while (std::getline(maps, line)) {
       const auto slash = line.find('/');
-      if (slash != std::string::npos) loaded += line.substr(slash) + "\n";
+      if (slash != std::string::npos) files.insert(line.substr(slash));
     }
+    std::string loaded;
+    for (const auto& f : files) loaded += f + "\n";
     ASSERT_THAT(loaded, ::testing::HasSubstr("/quanrel\n"));  // the list is the program's
     for (const char* dbl : {"libtqkm64_32.so", "libtqka61_32.so", "libtqkg28_32.so", "libgpib.so",
                             "libstandin_visa.so", "libQt6Test.so", "/testlib/"})
