@@ -618,7 +618,7 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
         break;
     }
     case CTRL_CHECK_BOX: {
-        auto* b = new QCheckBox(parent);
+        auto* b = new CheckBox(parent);
         QObject::connect(b, &QCheckBox::clicked, b, [pid, cid](bool checked) {
             int st = 0;
             Ctrl* cc = findCtrl(pid, cid, &st);
