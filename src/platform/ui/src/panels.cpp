@@ -13,9 +13,18 @@ namespace tqui {
 
 namespace {
 
+// A child panel's title strip at the design size: its height and the
+// smallest size its title shrinks to before it is cut.
 constexpr int kTitleStrip = 18;
+constexpr int kTitleMinPx = 8;
 
-int titleOffset(const Panel& p) { return p.parent != 0 && p.titleBar ? kTitleStrip : 0; }
+// The strip and its title scale with the panel's texts.
+int titleStripHeight(const Panel& p) {
+    if (p.fontScale == 1.0) return kTitleStrip;
+    return std::max(1, static_cast<int>(std::lround(kTitleStrip * p.fontScale)));
+}
+
+int titleOffset(const Panel& p) { return p.parent != 0 && p.titleBar ? titleStripHeight(p) : 0; }
 
 void applyWindowFlags(Panel& p) {
     if (p.parent != 0 || !p.outer) return;
@@ -41,19 +50,20 @@ void applySizable(Panel& p) {
     }
 }
 
-// A child panel's title in bold; a title longer than the strip is drawn in a
-// narrower cut and then in smaller sizes (down to 8 pixels) before it is cut.
+// A child panel's title in bold, in the default size at the panel's text
+// scale; a title longer than the strip is drawn in a narrower cut and then in
+// smaller sizes (down to 8 pixels at that scale) before it is cut.
 void fitTitle(Panel& p) {
     QLabel* strip = p.titleStrip;
     if (!strip) return;
-    QFont f = defaultFont();
-    f.setBold(true);
+    QFont f = makeFont("", scaledFontPx(kDefaultFontPx, p.fontScale), true);
     const QString t = strip->text();
     const int room = strip->width() - 2;
     auto fits = [&] { return QFontMetrics(f).horizontalAdvance(t) <= room; };
     if (room > 0 && !fits()) {
         f.setStretch(QFont::SemiCondensed);
-        for (int px = QFontInfo(f).pixelSize(); !fits() && px > 8;) f.setPixelSize(--px);
+        const int least = scaledFontPx(kTitleMinPx, p.fontScale);
+        for (int px = QFontInfo(f).pixelSize(); !fits() && px > least;) f.setPixelSize(--px);
     }
     strip->setFont(f);
 }
@@ -62,7 +72,7 @@ void layoutChild(Panel& p, int top, int left, int height, int width) {
     int off = titleOffset(p);
     p.outer->setGeometry(left, top, width + 2, height + off + 2);
     if (p.titleStrip) {
-        p.titleStrip->setGeometry(1, 1, width, kTitleStrip);
+        p.titleStrip->setGeometry(1, 1, width, titleStripHeight(p));
         p.titleStrip->setVisible(p.titleBar);
         fitTitle(p);
     }
@@ -137,6 +147,11 @@ void scalePanelContents(Panel& p) {
     const double fontScale = fx == 1.0 && fy == 1.0 ? p.refFontScale : p.refFontScale * std::min(fx, fy);
     const bool fontsChanged = fontScale != p.fontScale;
     p.fontScale = fontScale;
+    // A child panel's title strip follows the new text size.
+    if (fontsChanged && p.parent != 0 && p.titleStrip) {
+        const QRect r = clientRect(p);
+        layoutChild(p, r.top(), r.left(), r.height(), r.width());
+    }
     for (auto& [id, c] : p.ctrls) {
         if (fontsChanged) applyCtrlLook(*c);
         c->geom = scaled(c->refGeom);
