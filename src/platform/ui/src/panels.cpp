@@ -98,6 +98,49 @@ QRect clientRect(const Panel& p) {
     return QRect(o.left(), o.top(), p.client->width(), p.client->height());
 }
 
+// Factors of a panel's present size against its reference size.
+bool refFactors(const Panel& p, double* fx, double* fy) {
+    if (!p.client || p.refSize.width() <= 0 || p.refSize.height() <= 0) return false;
+    *fx = p.client->width() / p.refSize.width();
+    *fy = p.client->height() / p.refSize.height();
+    return true;
+}
+
+// A reference rectangle at the given factors, each edge rounded on its own.
+QRect scaledRect(const QRectF& r, double fx, double fy) {
+    int l = static_cast<int>(std::lround(r.left() * fx));
+    int t = static_cast<int>(std::lround(r.top() * fy));
+    int rr = static_cast<int>(std::lround((r.left() + r.width()) * fx));
+    int b = static_cast<int>(std::lround((r.top() + r.height()) * fy));
+    return QRect(l, t, std::max(0, rr - l), std::max(0, b - t));
+}
+
+// The panel's present contents become the reference its scaling starts from.
+void takeContentsRef(Panel& p) {
+    p.refSize = QSizeF(p.client->size());
+    p.refFontScale = p.fontScale;
+    for (auto& [id, c] : p.ctrls) {
+        c->refGeom = QRectF(c->geom);
+        c->refLabelGeom = QRectF(c->labelGeom);
+    }
+}
+
+// The parent whose scaling a child panel follows, or nullptr.
+Panel* followedParent(const Panel& p) {
+    Panel* par = p.parent != 0 ? findPanel(p.parent) : nullptr;
+    return par && contentsFollowSize(*par) ? par : nullptr;
+}
+
+// A child panel placed from code in a parent that scales its contents: the
+// place becomes its reference in the parent; one that does not scale its own
+// contents keeps the layout it has now, and follows the parent from there.
+void takeChildRef(Panel& p) {
+    Panel* par = followedParent(p);
+    if (!par) return;
+    p.refRect = refGeomOf(*par, clientRect(p));
+    if (!p.scaleContents) takeContentsRef(p);
+}
+
 void setClientRect(Panel& p, const QRect& r) {
     if (p.parent == 0) {
         if (!p.sizable) p.outer->setFixedSize(r.size());
@@ -108,39 +151,14 @@ void setClientRect(Panel& p, const QRect& r) {
     // Scaling follows at once, also while the panel is hidden.
     scalePanelContents(p);
     placeMenuBar(p);
+    takeChildRef(p);
 }
 
-}  // namespace
-
-void placeMenuBar(Panel& p) {
-    MenuBarRec* mb = findBar(p.menuBar);
-    if (!mb || !mb->bar || !p.client) return;
-    mb->bar->setGeometry(0, 0, p.client->width(), mb->bar->sizeHint().height());
-    mb->bar->raise();
-}
-
-void setScaleContents(Panel& p, bool on) {
-    p.scaleContents = on;
-    if (!on) return;
-    p.refSize = QSizeF(p.client->size());
-    p.refFontScale = p.fontScale;
-    for (auto& [id, c] : p.ctrls) {
-        c->refGeom = QRectF(c->geom);
-        c->refLabelGeom = QRectF(c->labelGeom);
-    }
-}
-
-void scalePanelContents(Panel& p) {
-    if (!p.scaleContents || !p.client || p.refSize.width() <= 0 || p.refSize.height() <= 0) return;
-    double fx = p.client->width() / p.refSize.width();
-    double fy = p.client->height() / p.refSize.height();
-    auto scaled = [fx, fy](const QRectF& r) {
-        int l = static_cast<int>(std::lround(r.left() * fx));
-        int t = static_cast<int>(std::lround(r.top() * fy));
-        int rr = static_cast<int>(std::lround((r.left() + r.width()) * fx));
-        int b = static_cast<int>(std::lround((r.top() + r.height()) * fy));
-        return QRect(l, t, std::max(0, rr - l), std::max(0, b - t));
-    };
+// Controls, labels and child panels to the panel's present size, from their
+// reference places, with the texts at the smaller factor.
+void scaleContentsNow(Panel& p) {
+    double fx = 1, fy = 1;
+    if (!refFactors(p, &fx, &fy)) return;
     // Texts scale with the smaller factor, so that they keep fitting boxes that
     // shrink more in one direction than in the other; at the reference size
     // they are back at exactly the sizes they had there.
@@ -154,11 +172,54 @@ void scalePanelContents(Panel& p) {
     }
     for (auto& [id, c] : p.ctrls) {
         if (fontsChanged) applyCtrlLook(*c);
-        c->geom = scaled(c->refGeom);
+        c->geom = scaledRect(c->refGeom, fx, fy);
         setAnchor(*c);
-        if (c->label) c->labelGeom = scaled(c->refLabelGeom);
+        if (c->label) c->labelGeom = scaledRect(c->refLabelGeom, fx, fy);
         placeCtrl(p, *c);
     }
+    // Child panels (the run panel's message panel) keep their places and
+    // sizes relative to the panel, and their contents follow them.
+    for (int h : p.children) {
+        Panel* ch = findPanel(h);
+        if (!ch || !ch->outer || ch->refRect.width() <= 0 || ch->refRect.height() <= 0) continue;
+        const QRect r = scaledRect(ch->refRect, fx, fy);
+        layoutChild(*ch, r.top(), r.left(), r.height(), r.width());
+        scaleContentsNow(*ch);
+    }
+}
+
+}  // namespace
+
+bool contentsFollowSize(const Panel& p) {
+    if (p.scaleContents) return true;
+    const Panel* par = p.parent != 0 ? findPanel(p.parent) : nullptr;
+    return par && contentsFollowSize(*par);
+}
+
+QRectF refGeomOf(const Panel& p, const QRect& g) {
+    double fx = 1, fy = 1;
+    if (!refFactors(p, &fx, &fy)) return QRectF(g);
+    return QRectF(g.left() / fx, g.top() / fy, g.width() / fx, g.height() / fy);
+}
+
+void placeMenuBar(Panel& p) {
+    MenuBarRec* mb = findBar(p.menuBar);
+    if (!mb || !mb->bar || !p.client) return;
+    mb->bar->setGeometry(0, 0, p.client->width(), mb->bar->sizeHint().height());
+    mb->bar->raise();
+}
+
+void setScaleContents(Panel& p, bool on) {
+    p.scaleContents = on;
+    if (!on) return;
+    takeContentsRef(p);
+    for (int h : p.children) {
+        if (Panel* ch = findPanel(h)) takeChildRef(*ch);
+    }
+}
+
+void scalePanelContents(Panel& p) {
+    if (p.scaleContents) scaleContentsNow(p);
 }
 
 }  // namespace tqui
@@ -223,6 +284,7 @@ int NewPanel(int parent, const char* title, int top, int left, int height, int w
         };
     }
     applyBackground(p);
+    if (par) takeChildRef(p);
     reg().panels.emplace(handle, std::move(pp));
     if (par) restack(*par);
     return handle;
