@@ -1,7 +1,7 @@
 // The run panel at other sizes than its design: texts keep one size per kind
 // and scale with the panel, the status text stays inside the plot, indicators
-// stay out of the focus chain, and a panel resized by hand grows back to
-// exactly its design look.
+// stay out of the focus chain, a panel resized by hand grows back to exactly
+// its design look, and the message panel keeps its place in it.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -197,6 +197,85 @@ TEST_F(RunPanelSizes, ResizedByHandScalesItsTextsAndGrowsBackExactly) {
     EXPECT_EQ(back[i].editFont.toStdString(), design[i].editFont.toStdString()) << design[i].id;
   }
   EXPECT_EQ(pixelSize(graph), graphPx);
+}
+
+QRect panelRect(int p) {
+  return QRect(panelInt(p, ATTR_LEFT), panelInt(p, ATTR_TOP), panelInt(p, ATTR_WIDTH),
+               panelInt(p, ATTR_HEIGHT));
+}
+
+QRect ctrlRect(int p, int c) {
+  return QRect(intAttr(p, c, ATTR_LEFT), intAttr(p, c, ATTR_TOP), intAttr(p, c, ATTR_WIDTH),
+               intAttr(p, c, ATTR_HEIGHT));
+}
+
+// Within one pixel of the given place and size (each edge rounded its own way).
+void expectNear(const QRect& got, int top, int left, int height, int width, const std::string& what) {
+  EXPECT_NEAR(got.top(), top, 1) << what;
+  EXPECT_NEAR(got.left(), left, 1) << what;
+  EXPECT_NEAR(got.height(), height, 1) << what;
+  EXPECT_NEAR(got.width(), width, 1) << what;
+}
+
+// The message panel (design 250, 230, 60 x 159 in the 650 x 470 run panel)
+// moves and grows with the run panel, with its text, and keeps clear of the
+// status text and inside the plot.
+TEST_F(RunPanelSizes, MessagePanelKeepsItsPlaceWhenTheRunPanelIsResized) {
+  const int msg = BuildMS(panel);
+  ASSERT_GT(msg, 0);
+  ASSERT_GE(SetCtrlVal(msg, MS_TXT, "Configuring Devices..."), 0);
+  ASSERT_GE(SetCtrlVal(panel, R_TMSG, "Conversion Loss (Ref.Level -10.00 dBm)"), 0);
+  ASSERT_GE(DisplayPanel(panel), 0);
+  ASSERT_GE(DisplayPanel(msg), 0);
+  QWidget* text = tqui::test::CtrlWidget(msg, MS_TXT);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(pixelSize(text), 13);
+  struct Size {
+    int width, height;
+    int top, left, msgHeight, msgWidth;  // the message panel, by hand: design x factor
+    int textTop, textLeft, textPx;       // MS_TXT: 21, 12 x factor; trunc(13 x smaller factor)
+  };
+  const Size sizes[] = {
+      // 520 / 650 = 0.8, 400 / 470 = 0.851
+      {520, 400, 213, 184, 51, 127, 18, 10, 10},
+      // 1600 / 650 = 2.4615, 1000 / 470 = 2.1277
+      {1600, 1000, 532, 566, 128, 391, 45, 30, 27},
+      {650, 470, 250, 230, 60, 159, 21, 12, 13},
+  };
+  for (const Size& z : sizes) {
+    const std::string what = std::to_string(z.width) + " x " + std::to_string(z.height);
+    ASSERT_GE(SetPanelAttribute(panel, ATTR_WIDTH, z.width), 0);
+    ASSERT_GE(SetPanelAttribute(panel, ATTR_HEIGHT, z.height), 0);
+    const QRect m = panelRect(msg);
+    expectNear(m, z.top, z.left, z.msgHeight, z.msgWidth, what + ": message panel");
+    const QRect t = ctrlRect(msg, MS_TXT);
+    EXPECT_NEAR(t.top(), z.textTop, 1) << what;
+    EXPECT_NEAR(t.left(), z.textLeft, 1) << what;
+    EXPECT_EQ(pixelSize(text), z.textPx) << what;
+    EXPECT_LE(t.left() + t.width(), m.width()) << what << ": the text inside the message panel";
+    EXPECT_FALSE(m.intersects(ctrlRect(panel, R_TMSG))) << what << ": clear of the status text";
+    EXPECT_TRUE(ctrlRect(panel, R_GRF).contains(m)) << what << ": inside the graph";
+  }
+  // Back at the design size exactly.
+  EXPECT_EQ(panelRect(msg), QRect(230, 250, 159, 60));
+  EXPECT_EQ(ctrlRect(msg, MS_TXT).topLeft(), QPoint(12, 21));
+}
+
+// Built on a scaled screen (adjustment 50 on 1280 x 1024: fy 0.93686,
+// fx 0.83333), the message panel lies at trunc(design x factor) in the run
+// panel; the run panel brought to 650 x 470 brings it to about its design place.
+TEST_F(RunPanelSizes, MessagePanelOfAScaledRunPanelFollowsItToo) {
+  SetResolutionAdjustment(50);
+  tqui::test::SetMonitorSize(1280, 1024);
+  const int run = BuildR(0);
+  ASSERT_GT(run, 0);
+  const int msg = BuildMS(run);
+  ASSERT_GT(msg, 0);
+  EXPECT_EQ(panelRect(run).size(), QSize(541, 440));
+  EXPECT_EQ(panelRect(msg), QRect(191, 234, 132, 56));
+  ASSERT_GE(SetPanelAttribute(run, ATTR_WIDTH, 650), 0);
+  ASSERT_GE(SetPanelAttribute(run, ATTR_HEIGHT, 470), 0);
+  expectNear(panelRect(msg), 250, 230, 60, 159, "650 x 470");
 }
 
 }  // namespace

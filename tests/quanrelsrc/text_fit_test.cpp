@@ -1,7 +1,13 @@
 // Every label, value, item and face text of every panel fits the room it is
 // drawn in: at the design size, at the screen scalings of 1920 x 1200 and
 // 1280 x 1024 and 1024 x 768, and on a run panel that the operator made smaller.
+// The settings panels' titles scale with their panels as the other texts do.
 #include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidget>
 
 #include <ostream>
 #include <string>
@@ -91,9 +97,47 @@ TEST_P(TextFit, EveryTextFitsItsRoom) {
   expectEveryPanelFits(buildAll());
 }
 
+// The title strip of a child panel: the text above its client area.
+const QLabel* titleStrip(int panel) {
+  QWidget* frame = tqui::test::PanelWidget(panel)->parentWidget();
+  if (!frame) return nullptr;
+  std::string title;
+  GetPanelAttribute(panel, ATTR_TITLE, &title);
+  for (const QLabel* l : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (l->text().trimmed() == QString::fromStdString(title)) return l;
+  return nullptr;
+}
+
+// Each settings panel's title is shown whole, in the size of the panel's
+// other texts of the default size (the label of its first control), or one
+// pixel smaller where the title needs it to fit its strip (as "Power Meter
+// KM64-x" does at the design size).
+TEST_P(TextFit, SettingsPanelTitlesScaleWithTheirPanels) {
+  const Screen s = GetParam();
+  SetResolutionAdjustment(s.adj);
+  tqui::test::SetMonitorSize(s.monW, s.monH);
+  const Panels p = buildAll();
+  for (int panel : {p.kr, p.ka, p.ka61, p.ky, p.dkm}) {
+    const QLabel* strip = titleStrip(panel);
+    ASSERT_NE(strip, nullptr) << panelStr(panel, ATTR_TITLE);
+    const std::string what = panelStr(panel, ATTR_TITLE);
+    const QFontMetrics fm(strip->font());
+    EXPECT_LE(fm.horizontalAdvance(strip->text()), strip->width()) << what;
+    EXPECT_LE(fm.height(), strip->height()) << what;
+    EXPECT_TRUE(strip->font().bold()) << what;
+    const QWidget* label = tqui::test::LabelWidget(panel, 2);
+    ASSERT_NE(label, nullptr) << what;
+    const int titlePx = QFontInfo(strip->font()).pixelSize();
+    const int labelPx = QFontInfo(label->font()).pixelSize();
+    EXPECT_LE(titlePx, labelPx) << what;
+    EXPECT_GE(titlePx, labelPx - 1) << what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, TextFit,
                          ::testing::Values(Screen{0, 1920, 1172}, Screen{100, 1920, 1200},
-                                           Screen{50, 1280, 1024}, Screen{100, 1024, 768}),
+                                           Screen{50, 1280, 1024}, Screen{75, 1024, 768},
+                                           Screen{100, 1024, 768}, Screen{100, 2560, 1600}),
                          [](const ::testing::TestParamInfo<Screen>& p) {
                            return "adj" + std::to_string(p.param.adj) + "_" +
                                   std::to_string(p.param.monW) + "x" +

@@ -258,3 +258,43 @@ TEST_F(UiTest, OperatorResizingTheWindowScalesTheContents) {
     GetPanelAttribute(p, ATTR_WIDTH, &pw);
     EXPECT_EQ(pw, 1300);
 }
+
+// A child panel keeps its place and size relative to a parent that scales its
+// contents, also where code placed it on the resized parent, and its own
+// contents follow; a parent that does not scale leaves its child alone.
+TEST_F(UiTest, ChildPanelsFollowAParentThatScalesItsContents) {
+    auto rectOf = [](int panel) {
+        int t = 0, l = 0, h = 0, w = 0;
+        GetPanelAttribute(panel, ATTR_TOP, &t);
+        GetPanelAttribute(panel, ATTR_LEFT, &l);
+        GetPanelAttribute(panel, ATTR_HEIGHT, &h);
+        GetPanelAttribute(panel, ATTR_WIDTH, &w);
+        return std::vector<int>{t, l, h, w};
+    };
+    int scaling = panel(0, "R", 29, 19, 470, 650);
+    int fixed = panel(0, "D", 29, 19, 470, 650);
+    SetPanelAttribute(scaling, ATTR_SCALE_CONTENTS_ON_RESIZE, 1);
+    int follows = NewPanel(scaling, "M", 250, 230, 60, 159);
+    int stays = NewPanel(fixed, "M", 250, 230, 60, 159);
+    int text = NewCtrl(follows, CTRL_TEXT_MSG, "Wait", 21, 12);
+    for (int p : {scaling, fixed, follows, stays}) DisplayPanel(p);
+    ProcessSystemEvents();
+    // Twice the size, as the window system resizes a window.
+    for (int p : {scaling, fixed}) tqui::test::PanelWidget(p)->resize(1300, 940);
+    ProcessSystemEvents();
+    EXPECT_EQ(rectOf(follows), (std::vector<int>{500, 460, 120, 318}));
+    EXPECT_EQ(rectOf(stays), (std::vector<int>{250, 230, 60, 159}));
+    int top = 0, left = 0;
+    GetCtrlAttribute(follows, text, ATTR_TOP, &top);
+    GetCtrlAttribute(follows, text, ATTR_LEFT, &left);
+    EXPECT_EQ(top, 42);
+    EXPECT_EQ(left, 24);
+    // Placed from code on the large parent: half that place at the design size.
+    SetPanelAttribute(follows, ATTR_TOP, 100);
+    SetPanelAttribute(follows, ATTR_LEFT, 300);
+    SetPanelAttribute(scaling, ATTR_WIDTH, 650);
+    SetPanelAttribute(scaling, ATTR_HEIGHT, 470);
+    EXPECT_EQ(rectOf(follows), (std::vector<int>{50, 150, 60, 159}));
+    GetCtrlAttribute(follows, text, ATTR_TOP, &top);
+    EXPECT_EQ(top, 21);
+}

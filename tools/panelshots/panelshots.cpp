@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
   DisplayPanel(msg);
   shot(run, "run_busy");
   HidePanel(msg);
-  // The run panel during a measurement: Start dimmed, Stop operable, and
-  // values at their widest.
+  // The run panel during a measurement: Start dimmed, Stop operable,
+  // values at their widest and two of the axis check boxes on.
   SetCtrlVal(run, R_TMSG, "Normalized");
   SetCtrlAttribute(run, R_START, ATTR_DIMMED, 1);
   SetCtrlAttribute(run, R_STOP, ATTR_DIMMED, 0);
@@ -128,7 +128,11 @@ int main(int argc, char** argv) {
   SetCtrlVal(run, R_FMIN, 100000.0);
   SetCtrlVal(run, R_OLMIN, -100.0);
   SetCtrlVal(run, R_TIME, 1234.567);
+  SetCtrlVal(run, R_AUTX, 1);
+  SetCtrlVal(run, R_LOGY, 1);
   shot(run, "run_measuring");
+  SetCtrlVal(run, R_AUTX, 0);
+  SetCtrlVal(run, R_LOGY, 0);
   SetCtrlAttribute(run, R_START, ATTR_DIMMED, 0);
   SetCtrlAttribute(run, R_STOP, ATTR_DIMMED, 1);
   SetCtrlAttribute(run, R_NIDX, ATTR_DIMMED, 1);
@@ -147,6 +151,8 @@ int main(int argc, char** argv) {
 
   DisplayPanel(dev);
   shot(dev, "device");
+  // The receiver's auto attenuation on, to show a checked box.
+  SetCtrlVal(kr, KR_ATA, 1);
   const std::pair<int, const char*> settings[] = {
       {kr, "kr"}, {ka, "ka"}, {ka61, "ka61"}, {ky, "ky"}, {dkm, "dkm"}};
   for (auto [panel, name] : settings) {

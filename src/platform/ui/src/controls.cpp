@@ -421,10 +421,8 @@ void setGeom(Panel& p, Ctrl& c, const QRect& g, bool label) {
         c.geom = g;
         setAnchor(c);
     }
-    if (p.scaleContents && p.refSize.width() > 0 && p.refSize.height() > 0 && p.client) {
-        double fx = p.client->width() / p.refSize.width();
-        double fy = p.client->height() / p.refSize.height();
-        QRectF r(g.left() / fx, g.top() / fy, g.width() / fx, g.height() / fy);
+    if (contentsFollowSize(p)) {
+        const QRectF r = refGeomOf(p, g);
         if (label) c.refLabelGeom = r;
         else c.refGeom = r;
     }
@@ -618,7 +616,7 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
         break;
     }
     case CTRL_CHECK_BOX: {
-        auto* b = new QCheckBox(parent);
+        auto* b = new CheckBox(parent);
         QObject::connect(b, &QCheckBox::clicked, b, [pid, cid](bool checked) {
             int st = 0;
             Ctrl* cc = findCtrl(pid, cid, &st);
@@ -724,9 +722,9 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
     updateLabel(ref);
     ref.emptyWidth = size.width();
     setAnchor(ref);
-    if (p->scaleContents) {
-        ref.refGeom = QRectF(ref.geom);
-        ref.refLabelGeom = QRectF(ref.labelGeom);
+    if (contentsFollowSize(*p)) {
+        ref.refGeom = refGeomOf(*p, ref.geom);
+        ref.refLabelGeom = refGeomOf(*p, ref.labelGeom);
     }
     placeCtrl(*p, ref);
     applyVisibility(ref);

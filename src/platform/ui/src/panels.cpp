@@ -13,9 +13,18 @@ namespace tqui {
 
 namespace {
 
+// A child panel's title strip at the design size: its height and the
+// smallest size its title shrinks to before it is cut.
 constexpr int kTitleStrip = 18;
+constexpr int kTitleMinPx = 8;
 
-int titleOffset(const Panel& p) { return p.parent != 0 && p.titleBar ? kTitleStrip : 0; }
+// The strip and its title scale with the panel's texts.
+int titleStripHeight(const Panel& p) {
+    if (p.fontScale == 1.0) return kTitleStrip;
+    return std::max(1, static_cast<int>(std::lround(kTitleStrip * p.fontScale)));
+}
+
+int titleOffset(const Panel& p) { return p.parent != 0 && p.titleBar ? titleStripHeight(p) : 0; }
 
 void applyWindowFlags(Panel& p) {
     if (p.parent != 0 || !p.outer) return;
@@ -41,19 +50,20 @@ void applySizable(Panel& p) {
     }
 }
 
-// A child panel's title in bold; a title longer than the strip is drawn in a
-// narrower cut and then in smaller sizes (down to 8 pixels) before it is cut.
+// A child panel's title in bold, in the default size at the panel's text
+// scale; a title longer than the strip is drawn in a narrower cut and then in
+// smaller sizes (down to 8 pixels at that scale) before it is cut.
 void fitTitle(Panel& p) {
     QLabel* strip = p.titleStrip;
     if (!strip) return;
-    QFont f = defaultFont();
-    f.setBold(true);
+    QFont f = makeFont("", scaledFontPx(kDefaultFontPx, p.fontScale), true);
     const QString t = strip->text();
     const int room = strip->width() - 2;
     auto fits = [&] { return QFontMetrics(f).horizontalAdvance(t) <= room; };
     if (room > 0 && !fits()) {
         f.setStretch(QFont::SemiCondensed);
-        for (int px = QFontInfo(f).pixelSize(); !fits() && px > 8;) f.setPixelSize(--px);
+        const int least = scaledFontPx(kTitleMinPx, p.fontScale);
+        for (int px = QFontInfo(f).pixelSize(); !fits() && px > least;) f.setPixelSize(--px);
     }
     strip->setFont(f);
 }
@@ -62,7 +72,7 @@ void layoutChild(Panel& p, int top, int left, int height, int width) {
     int off = titleOffset(p);
     p.outer->setGeometry(left, top, width + 2, height + off + 2);
     if (p.titleStrip) {
-        p.titleStrip->setGeometry(1, 1, width, kTitleStrip);
+        p.titleStrip->setGeometry(1, 1, width, titleStripHeight(p));
         p.titleStrip->setVisible(p.titleBar);
         fitTitle(p);
     }
@@ -88,6 +98,49 @@ QRect clientRect(const Panel& p) {
     return QRect(o.left(), o.top(), p.client->width(), p.client->height());
 }
 
+// Factors of a panel's present size against its reference size.
+bool refFactors(const Panel& p, double* fx, double* fy) {
+    if (!p.client || p.refSize.width() <= 0 || p.refSize.height() <= 0) return false;
+    *fx = p.client->width() / p.refSize.width();
+    *fy = p.client->height() / p.refSize.height();
+    return true;
+}
+
+// A reference rectangle at the given factors, each edge rounded on its own.
+QRect scaledRect(const QRectF& r, double fx, double fy) {
+    int l = static_cast<int>(std::lround(r.left() * fx));
+    int t = static_cast<int>(std::lround(r.top() * fy));
+    int rr = static_cast<int>(std::lround((r.left() + r.width()) * fx));
+    int b = static_cast<int>(std::lround((r.top() + r.height()) * fy));
+    return QRect(l, t, std::max(0, rr - l), std::max(0, b - t));
+}
+
+// The panel's present contents become the reference its scaling starts from.
+void takeContentsRef(Panel& p) {
+    p.refSize = QSizeF(p.client->size());
+    p.refFontScale = p.fontScale;
+    for (auto& [id, c] : p.ctrls) {
+        c->refGeom = QRectF(c->geom);
+        c->refLabelGeom = QRectF(c->labelGeom);
+    }
+}
+
+// The parent whose scaling a child panel follows, or nullptr.
+Panel* followedParent(const Panel& p) {
+    Panel* par = p.parent != 0 ? findPanel(p.parent) : nullptr;
+    return par && contentsFollowSize(*par) ? par : nullptr;
+}
+
+// A child panel placed from code in a parent that scales its contents: the
+// place becomes its reference in the parent; one that does not scale its own
+// contents keeps the layout it has now, and follows the parent from there.
+void takeChildRef(Panel& p) {
+    Panel* par = followedParent(p);
+    if (!par) return;
+    p.refRect = refGeomOf(*par, clientRect(p));
+    if (!p.scaleContents) takeContentsRef(p);
+}
+
 void setClientRect(Panel& p, const QRect& r) {
     if (p.parent == 0) {
         if (!p.sizable) p.outer->setFixedSize(r.size());
@@ -98,9 +151,56 @@ void setClientRect(Panel& p, const QRect& r) {
     // Scaling follows at once, also while the panel is hidden.
     scalePanelContents(p);
     placeMenuBar(p);
+    takeChildRef(p);
+}
+
+// Controls, labels and child panels to the panel's present size, from their
+// reference places, with the texts at the smaller factor.
+void scaleContentsNow(Panel& p) {
+    double fx = 1, fy = 1;
+    if (!refFactors(p, &fx, &fy)) return;
+    // Texts scale with the smaller factor, so that they keep fitting boxes that
+    // shrink more in one direction than in the other; at the reference size
+    // they are back at exactly the sizes they had there.
+    const double fontScale = fx == 1.0 && fy == 1.0 ? p.refFontScale : p.refFontScale * std::min(fx, fy);
+    const bool fontsChanged = fontScale != p.fontScale;
+    p.fontScale = fontScale;
+    // A child panel's title strip follows the new text size.
+    if (fontsChanged && p.parent != 0 && p.titleStrip) {
+        const QRect r = clientRect(p);
+        layoutChild(p, r.top(), r.left(), r.height(), r.width());
+    }
+    for (auto& [id, c] : p.ctrls) {
+        if (fontsChanged) applyCtrlLook(*c);
+        c->geom = scaledRect(c->refGeom, fx, fy);
+        setAnchor(*c);
+        if (c->label) c->labelGeom = scaledRect(c->refLabelGeom, fx, fy);
+        placeCtrl(p, *c);
+    }
+    // Child panels (the run panel's message panel) keep their places and
+    // sizes relative to the panel, and their contents follow them.
+    for (int h : p.children) {
+        Panel* ch = findPanel(h);
+        if (!ch || !ch->outer || ch->refRect.width() <= 0 || ch->refRect.height() <= 0) continue;
+        const QRect r = scaledRect(ch->refRect, fx, fy);
+        layoutChild(*ch, r.top(), r.left(), r.height(), r.width());
+        scaleContentsNow(*ch);
+    }
 }
 
 }  // namespace
+
+bool contentsFollowSize(const Panel& p) {
+    if (p.scaleContents) return true;
+    const Panel* par = p.parent != 0 ? findPanel(p.parent) : nullptr;
+    return par && contentsFollowSize(*par);
+}
+
+QRectF refGeomOf(const Panel& p, const QRect& g) {
+    double fx = 1, fy = 1;
+    if (!refFactors(p, &fx, &fy)) return QRectF(g);
+    return QRectF(g.left() / fx, g.top() / fy, g.width() / fx, g.height() / fy);
+}
 
 void placeMenuBar(Panel& p) {
     MenuBarRec* mb = findBar(p.menuBar);
@@ -112,38 +212,14 @@ void placeMenuBar(Panel& p) {
 void setScaleContents(Panel& p, bool on) {
     p.scaleContents = on;
     if (!on) return;
-    p.refSize = QSizeF(p.client->size());
-    p.refFontScale = p.fontScale;
-    for (auto& [id, c] : p.ctrls) {
-        c->refGeom = QRectF(c->geom);
-        c->refLabelGeom = QRectF(c->labelGeom);
+    takeContentsRef(p);
+    for (int h : p.children) {
+        if (Panel* ch = findPanel(h)) takeChildRef(*ch);
     }
 }
 
 void scalePanelContents(Panel& p) {
-    if (!p.scaleContents || !p.client || p.refSize.width() <= 0 || p.refSize.height() <= 0) return;
-    double fx = p.client->width() / p.refSize.width();
-    double fy = p.client->height() / p.refSize.height();
-    auto scaled = [fx, fy](const QRectF& r) {
-        int l = static_cast<int>(std::lround(r.left() * fx));
-        int t = static_cast<int>(std::lround(r.top() * fy));
-        int rr = static_cast<int>(std::lround((r.left() + r.width()) * fx));
-        int b = static_cast<int>(std::lround((r.top() + r.height()) * fy));
-        return QRect(l, t, std::max(0, rr - l), std::max(0, b - t));
-    };
-    // Texts scale with the smaller factor, so that they keep fitting boxes that
-    // shrink more in one direction than in the other; at the reference size
-    // they are back at exactly the sizes they had there.
-    const double fontScale = fx == 1.0 && fy == 1.0 ? p.refFontScale : p.refFontScale * std::min(fx, fy);
-    const bool fontsChanged = fontScale != p.fontScale;
-    p.fontScale = fontScale;
-    for (auto& [id, c] : p.ctrls) {
-        if (fontsChanged) applyCtrlLook(*c);
-        c->geom = scaled(c->refGeom);
-        setAnchor(*c);
-        if (c->label) c->labelGeom = scaled(c->refLabelGeom);
-        placeCtrl(p, *c);
-    }
+    if (p.scaleContents) scaleContentsNow(p);
 }
 
 }  // namespace tqui
@@ -208,6 +284,7 @@ int NewPanel(int parent, const char* title, int top, int left, int height, int w
         };
     }
     applyBackground(p);
+    if (par) takeChildRef(p);
     reg().panels.emplace(handle, std::move(pp));
     if (par) restack(*par);
     return handle;

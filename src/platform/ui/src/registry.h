@@ -118,6 +118,9 @@ struct Panel {
     bool canMin = true, canMax = true, movable = true;
     int menuBar = 0;
     std::vector<int> children;
+    // A child panel in a panel whose contents follow its size: its place and
+    // size in the parent's reference coordinates (empty otherwise).
+    QRectF refRect;
     bool displayed = false;
 };
 
@@ -202,6 +205,11 @@ GraphWidget* graphOf(int panel, int control, int* status);
 // Panel scaling support.
 void scalePanelContents(Panel& p);
 void setScaleContents(Panel& p, bool on);
+// Whether a panel's contents follow its size: its own setting, or the panel
+// lies in one whose contents do (a child moves and scales with its parent).
+bool contentsFollowSize(const Panel& p);
+// A rectangle on the panel at its present size, in its reference coordinates.
+QRectF refGeomOf(const Panel& p, const QRect& g);
 
 // Test mode state shared by popups, printing and utilities.
 namespace testmode {

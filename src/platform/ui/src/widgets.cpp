@@ -11,8 +11,10 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStylePainter>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -235,6 +237,19 @@ void NumericBox::stepBy(int steps) {
     if (isReadOnly()) return;
     edited_ = false;
     if (onUserValue) onUserValue(value() + steps * singleStep());
+}
+
+QRect CheckBox::indicatorRect() const {
+    const int side = std::min(width(), height());
+    return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
+void CheckBox::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.rect = indicatorRect();
+    p.drawPrimitive(QStyle::PE_IndicatorCheckBox, opt);
 }
 
 BinarySwitch::BinarySwitch(QWidget* parent, bool vert) : QWidget(parent), vertical(vert) {

@@ -1,6 +1,7 @@
 // Qt widgets of our own behind the control kinds and panels.
 #pragma once
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QWidget>
 
@@ -70,6 +71,20 @@ private:
     bool edited_ = false;
     bool arrows_ = false;
     QString typed_;
+};
+
+// Check box whose label is a text of its own beside it: the indicator is the
+// largest square that fits the control's box, centred in it, so that its
+// whole frame and check mark show at every size the panel gives the box.
+class CheckBox : public QCheckBox {
+public:
+    explicit CheckBox(QWidget* parent) : QCheckBox(parent) {}
+    QRect indicatorRect() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    // The whole box takes the click.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // Two-state switch drawn as a slide; horizontal or vertical.
