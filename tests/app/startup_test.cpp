@@ -5,13 +5,18 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -160,7 +165,138 @@ TEST_F(AppTest, ADanglingLinkAsTheConfigurationGetsItsFileOrAMessage) {
   stop();
   EXPECT_THAT(messageTexts(),
               ::testing::ElementsAre("Save Cfg File / The settings cannot be written: " + cfgPath() +
-                                     " is a symbolic link to gone/mine.cfg, which cannot be created."));
+                                     " is a symbolic link to gone/mine.cfg, which cannot be created (" +
+                                     std::strerror(ENOENT) + ")."));
+}
+
+// Each way the exit save can fail says what happened; the file a link names,
+// where there is one, keeps what it held.
+struct ExitSaveCase {
+  const char* name;
+  std::function<void(const std::string& dir, const std::string& cfg)> make;
+  std::function<std::string(const std::string& cfg)> text;  // after "The settings cannot be written: "
+  bool fileSizeLimit = false;  // the save runs beyond a small file size limit
+};
+
+void PrintTo(const ExitSaveCase& c, std::ostream* os) { *os << c.name; }
+std::string exitSaveCaseName(const ::testing::TestParamInfo<ExitSaveCase>& c) { return c.param.name; }
+
+class ExitSaveTest : public AppTest, public ::testing::WithParamInterface<ExitSaveCase> {};
+
+TEST_P(ExitSaveTest, SaysWhatHappened) {
+  const ExitSaveCase& c = GetParam();
+  c.make(dir, cfgPath());
+  start();
+  clearPopups();
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  if (c.fileSizeLimit) {
+    // Writes fail part-way, as on a full disk (the error is "File too large").
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  stop();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_THAT(messageTexts(), ::testing::ElementsAre("Save Cfg File / The settings cannot be written: " +
+                                                     c.text(cfgPath())));
+  if (std::filesystem::exists(dir + "/mine.cfg")) {
+    EXPECT_EQ(readFile(dir + "/mine.cfg"), "kept\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ExitSaveTest,
+    ::testing::Values(
+        ExitSaveCase{"LinkToItself",
+                     [](const std::string&, const std::string& cfg) {
+                       ASSERT_EQ(::symlink("QUANREL.cfg", cfg.c_str()), 0);
+                     },
+                     [](const std::string& cfg) {
+                       return cfg + " is a symbolic link in a loop of links that never reaches a file.";
+                     }},
+        ExitSaveCase{"LoopOfTwoLinks",
+                     [](const std::string& dir, const std::string& cfg) {
+                       ASSERT_EQ(::symlink("other.cfg", cfg.c_str()), 0);
+                       ASSERT_EQ(::symlink("QUANREL.cfg", (dir + "/other.cfg").c_str()), 0);
+                     },
+                     [](const std::string& cfg) {
+                       return cfg + " is a symbolic link in a loop of links that never reaches a file.";
+                     }},
+        ExitSaveCase{"LinkToADevice",
+                     [](const std::string&, const std::string& cfg) {
+                       ASSERT_EQ(::symlink("/dev/zero", cfg.c_str()), 0);
+                     },
+                     [](const std::string& cfg) {
+                       return cfg + " is a symbolic link to /dev/zero, which is not a regular file.";
+                     }},
+        ExitSaveCase{"LinkToAFolder",
+                     [](const std::string& dir, const std::string& cfg) {
+                       ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0755), 0);
+                       ASSERT_EQ(::symlink("folder", cfg.c_str()), 0);
+                     },
+                     [](const std::string& cfg) {
+                       const std::string folder =
+                           std::filesystem::canonical(cfg.substr(0, cfg.rfind('/')) + "/folder").string();
+                       return cfg + " is a symbolic link to " + folder + ", which is not a regular file.";
+                     }},
+        ExitSaveCase{"WriteFailsThroughALink",
+                     [](const std::string& dir, const std::string& cfg) {
+                       apptest::writeFile(dir + "/mine.cfg", "kept\n");
+                       ASSERT_EQ(::symlink("mine.cfg", cfg.c_str()), 0);
+                     },
+                     [](const std::string& cfg) {
+                       return "writing mine.cfg (linked from " + cfg + ") failed (" + std::strerror(EFBIG) +
+                              ").";
+                     },
+                     true},
+        ExitSaveCase{"WriteFails",
+                     [](const std::string&, const std::string&) {},
+                     [](const std::string& cfg) {
+                       return "writing " + cfg + " failed (" + std::strerror(EFBIG) + ").";
+                     },
+                     true}),
+    exitSaveCaseName);
+
+// A program folder whose path leaves no room for the file name: the settings
+// are not written anywhere, not even into the file last opened.
+TEST_F(AppTest, ExitWritesNothingWhenTheDefaultFileCannotBeNamed) {
+  // A folder path of 4090 bytes, in names of at most 200 bytes.
+  constexpr std::size_t kDeep = 4090;
+  std::string deep = dir;
+  while (kDeep - deep.size() - 1 > 200) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0) << deep.size();
+  }
+  deep += "/" + std::string(kDeep - deep.size() - 1, 'e');
+  ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  ASSERT_EQ(deep.size(), kDeep);
+  ASSERT_LE(deep.size(), kPathLen);
+  ASSERT_GT(deep.size() + std::string("/QUANREL.cfg").size(), kPathLen);
+
+  const std::string other = dir + "/other.cfg";
+  SetCfgDefaults();
+  apptest::benchSettings();
+  g1.FMin = 950;
+  ASSERT_EQ(SaveCfgFile(other.c_str()), 0);
+  const std::string otherText = readFile(other);
+  ClrPrgState();
+  StartOpt opt;
+  opt.workDir = deep.c_str();
+  start(opt);
+  EXPECT_EQ(WrkDir.str(), deep);
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, other);
+  ASSERT_TRUE(menu(M_FILE_OPEN));
+  ASSERT_EQ(g1.FMin, 950.0);
+  g1.FMin = 123;
+  clearPopups();
+  stop();
+  EXPECT_EQ(readFile(other), otherText);  // unchanged
+  EXPECT_THAT(messageTexts(),
+              ::testing::ElementsAre("Save Cfg File / The settings cannot be written: the path of the "
+                                     "program's folder is too long to name the configuration file "
+                                     "QUANREL.cfg in it. Nothing was written."));
 }
 
 TEST_F(AppTest, MissingDriverLibrariesGiveTheFallBackTypes) {

@@ -1,12 +1,16 @@
 // Saving through a temporary file and a rename.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -138,6 +142,83 @@ TEST(AtomicFile, LinkIntoAMissingFolderOrALoopIsRefused) {
   EXPECT_EQ(tq::ReplaceFile(link, "x"), -1);
   EXPECT_EQ(tq::ReplaceFile(loop, "x"), -1);
   EXPECT_EQ(testutil::fileCount(d.dir()), 2);  // the two links only
+}
+
+// The cause of a failure, as the system's error number.
+TEST(AtomicFile, SaysWhyItFailed) {
+  TmpDir d;
+  ASSERT_EQ(::symlink("loop.cfg", d.path("loop.cfg").c_str()), 0);
+  ASSERT_EQ(::symlink("b.cfg", d.path("a.cfg").c_str()), 0);
+  ASSERT_EQ(::symlink("a.cfg", d.path("b.cfg").c_str()), 0);
+  testutil::spit(d.path("ro.cfg"), "keep");
+  ::chmod(d.path("ro.cfg").c_str(), 0444);
+  struct Case {
+    std::string path;
+    int err;
+  };
+  for (const Case& c : {Case{d.path("loop.cfg"), ELOOP}, Case{d.path("a.cfg"), ELOOP},
+                        Case{d.path("gone/x.cfg"), ENOENT}, Case{d.path("ro.cfg"), EACCES},
+                        Case{"/dev/zero", 0}}) {
+    tq::AtomicFile f(c.path);
+    EXPECT_EQ(f.open(), -1) << c.path;
+    EXPECT_EQ(f.error(), c.err) << c.path;
+  }
+  tq::AtomicFile good(d.path("new.cfg"));
+  ASSERT_EQ(good.open(), 0);
+  EXPECT_TRUE(good.write("x"));
+  EXPECT_EQ(good.commit(), 0);
+  EXPECT_EQ(good.error(), 0);
+
+  // A write beyond the file size limit.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  tq::AtomicFile big(d.path("big.cfg"), 100);
+  ASSERT_EQ(big.open(), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool wrote = big.write(std::string(5000, 'x'));
+  const int committed = big.commit();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(committed, -1);
+  EXPECT_EQ(big.error(), EFBIG);
+}
+
+// A full disk: a small file system of its own in a mount namespace of a child
+// process (where the system lets one be made; otherwise skipped).
+TEST(AtomicFile, FullDiskSaysNoSpace) {
+  TmpDir d;
+  const std::string mnt = d.path("small");
+  ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+  constexpr int kNoNamespace = 200, kNoMount = 201;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNoNamespace);
+      testutil::spit("/proc/self/setgroups", "deny");
+      testutil::spit("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      testutil::spit("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNoMount);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=16k") != 0) ::_exit(kNoMount);
+    tq::AtomicFile f(mnt + "/QUANREL.cfg");
+    if (f.open() != 0) ::_exit(100);
+    f.write(std::string(1 << 20, 'x'));
+    ::_exit(f.commit() == 0 ? 0 : f.error());
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  if (code == kNoNamespace || code == kNoMount) {
+    GTEST_SKIP() << "no file system of its own can be mounted here";
+  }
+  EXPECT_EQ(code, ENOSPC);
 }
 
 TEST(AtomicFile, NamedPipeIsRefusedWithoutWaiting) {

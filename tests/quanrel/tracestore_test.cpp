@@ -209,13 +209,14 @@ TEST_F(Store, RepeatCountsWhatTheStoreAlreadyHolds) {
   NLvl = 1;
   NSmp = 0;
   ASSERT_EQ(MakAllArr(), 0);
-  // Each trace of one empty level step takes its table entry (32 bytes) and
-  // a block for its level record (48 bytes): 80 bytes, ten readings' worth.
+  // Each trace of one empty level step takes its table entry (64 bytes: its
+  // level records, its point count and its own generator levels) and a block
+  // for its level record (48 bytes): 112 bytes, fourteen readings' worth.
   TrcStoreLimit(20000);  // 160 kB
   int added = 0;
   while (AddTrcArr() == 0) ++added;
-  EXPECT_GT(added, 20000 / 12);
-  EXPECT_LT(added, 20000 / 9);
+  EXPECT_GT(added, 20000 / 15);
+  EXPECT_LT(added, 20000 / 13);
   EXPECT_LE(r.bytes(), std::size_t(160000));
 }
 

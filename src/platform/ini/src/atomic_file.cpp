@@ -29,18 +29,23 @@ std::string baseOf(const std::string& path) {
 std::atomic<unsigned> g_serial{0};
 
 // Follows a chain of symbolic links to the path it ends at, which need not
-// exist yet (a dangling link names the file to create). False for a loop or a
-// link that cannot be read.
+// exist yet (a dangling link names the file to create). False for a loop
+// (errno ELOOP) or a link that cannot be read.
 bool followLinks(std::string& path) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
     std::string to(PATH_MAX, '\0');
     const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return false;
+    if (n < 0) return false;
+    if (n == 0 || static_cast<std::size_t>(n) >= to.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     to.resize(static_cast<std::size_t>(n));
     path = to.front() == '/' ? to : dirOf(path) + "/" + to;
   }
+  errno = ELOOP;
   return false;
 }
 
@@ -54,19 +59,30 @@ AtomicFile::~AtomicFile() { abandon(); }
 int AtomicFile::open() {
   abandon();
   ok_ = false;
-  if (path_.empty() || path_.back() == '/') return -1;
+  err_ = 0;
+  if (path_.empty() || path_.back() == '/') {
+    err_ = EISDIR;
+    return -1;
+  }
   // A symbolic link is followed, so that the file it names is replaced (or,
   // when it does not exist yet, created) and the link stays.
-  if (!followLinks(path_)) return -1;
+  if (!followLinks(path_)) {
+    err_ = errno;
+    return -1;
+  }
   struct stat st {};
   bool exists = false;
   if (::stat(path_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return -1;
     // A read-only target stays as it is, even for a user whom the system
     // would let write it.
-    if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0) return -1;
+    if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0) {
+      err_ = EACCES;
+      return -1;
+    }
     exists = true;
   } else if (errno != ENOENT) {
+    err_ = errno;
     return -1;
   }
   const std::string dir = dirOf(path_);
@@ -85,31 +101,42 @@ int AtomicFile::open() {
       buf_.reserve(cap_);
       return 0;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) {
+      err_ = errno;
+      return -1;
+    }
   }
+  err_ = EEXIST;
   return -1;
 }
 
 namespace {
 
-bool writeAll(int fd, const char* p, std::size_t left) {
+// 0 when every byte is written, else the error number of the failed write.
+int writeAll(int fd, const char* p, std::size_t left) {
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
+bool AtomicFile::fail(int e) {
+  if (err_ == 0) err_ = e;
+  ok_ = false;
+  return false;
+}
+
 bool AtomicFile::flush() {
   if (!ok_) return false;
-  if (!writeAll(fd_, buf_.data(), buf_.size())) ok_ = false;
+  if (const int e = writeAll(fd_, buf_.data(), buf_.size()); e != 0) fail(e);
   buf_.clear();
   return ok_;
 }
@@ -119,7 +146,7 @@ bool AtomicFile::write(std::string_view bytes) {
   if (buf_.size() + bytes.size() > cap_) {
     if (!flush()) return false;
     if (bytes.size() >= cap_) {  // large pieces go straight to the file
-      if (!writeAll(fd_, bytes.data(), bytes.size())) ok_ = false;
+      if (const int e = writeAll(fd_, bytes.data(), bytes.size()); e != 0) fail(e);
       return ok_;
     }
   }
@@ -129,10 +156,12 @@ bool AtomicFile::write(std::string_view bytes) {
 
 int AtomicFile::commit() {
   if (fd_ < 0) return -1;
-  bool good = flush() && (!durable_ || ::fsync(fd_) == 0);
-  if (::close(fd_) != 0) good = false;
+  bool good = flush();
+  if (good && durable_ && ::fsync(fd_) != 0) good = fail(errno);
+  if (::close(fd_) != 0) good = fail(errno);
   fd_ = -1;
-  if (good && ::rename(tmp_.c_str(), path_.c_str()) == 0) {
+  if (good && ::rename(tmp_.c_str(), path_.c_str()) != 0) good = fail(errno);
+  if (good) {
     tmp_.clear();
     ok_ = false;
     return 0;

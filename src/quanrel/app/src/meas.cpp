@@ -51,11 +51,13 @@ constexpr ErrText kCfgErrors[] = {
 };
 
 // What one run reads, fixed when it starts: the sweep record the store keeps for
-// its traces, the device records after the configuration, the sweep settings,
-// the analyzer's reading mode and the normalization. Commits on the panels
-// during the run go to the settings and the plan of the next run.
+// its traces, the generator levels, the device records after the
+// configuration, the sweep settings, the analyzer's reading mode and the
+// normalization. Commits on the panels during the run go to the settings and
+// the plan of the next run.
 struct RunSet {
   SwpPtr swp;
+  LvlSet lvl;
   std::vector<double> nrm;
   DevRec g1, g2, an;
   SwpSet sw;
@@ -166,10 +168,12 @@ int RefuseDuringMeas(const char* title) {
 }
 
 const char* SwpRefusal(const SwpRec& plan, int storedTraces) {
-  if (NrmFlg != 0 && (NrmSwp == nullptr || !SameSwp(plan, *NrmSwp)))
+  // The store and the normalization are indexed by point and level step: the
+  // frequency tables and the counts must match, the levels may differ.
+  if (NrmFlg != 0 && (NrmSwp == nullptr || !SameSwpTbl(plan, *NrmSwp)))
     return "The sweep differs from the one the normalization was taken on. "
            "Press Start to begin a new measurement.";
-  if (storedTraces > 0 && r.swp != nullptr && !SameSwp(plan, *r.swp))
+  if (storedTraces > 0 && r.swp != nullptr && !SameSwpTbl(plan, *r.swp))
     return "The sweep differs from the stored traces. Press Start to begin a new measurement.";
   return nullptr;
 }
@@ -196,7 +200,8 @@ int Meas() {
   }
   // The run measures with one sweep record, which the store keeps for its
   // traces; a trace joins the store only when measured with the stored traces'
-  // sweep (and with the normalization's, while normalizing).
+  // frequency tables and counts (and with the normalization's, while
+  // normalizing). The levels are the run's own, and the trace keeps them.
   SwpPtr plan = PlanSwpRec();
   if (plan) {
     if (const char* why = SwpRefusal(*plan, NTrc - 1)) {
@@ -212,12 +217,15 @@ int Meas() {
     restoreInstruments(g1, g2, an, sw.RfOnAfter);
     return -1;
   }
-  if (r.swp != nullptr && SameSwp(*plan, *r.swp))
-    plan = r.swp;  // one record for all traces of the store
+  const LvlSet levels = LvlOf(*plan);
+  if (NTrc > 1 && r.swp != nullptr && SameSwpTbl(*plan, *r.swp))
+    plan = r.swp;  // one record of the tables for all traces of the store
   else
     r.swp = plan;  // the only trace: the store takes the run's sweep
+  r.trace(NTrc - 1)->lvl = levels;
   RunSet run;
   run.swp = plan;
+  run.lvl = levels;
   const SwpRec& sp = *run.swp;
   const int nSmp = sp.nSmp();
   run.nrm = Nrm;
@@ -249,7 +257,7 @@ int Meas() {
   const int t = NTrc - 1;
   status = 0;
   for (int lvl = 0; lvl < sp.nLvl; ++lvl) {
-    const double L = sp.level(lvl);
+    const double L = run.lvl.level(lvl);
     if (!nrmGen) status = tqGen_SetRfLvl(src.Ses, src.Typ, L);
     int measured = 0;  // points of this level step read so far
     for (int i = 0; i < nSmp; ++i) {

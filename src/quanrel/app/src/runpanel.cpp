@@ -37,10 +37,6 @@ void plotOverIf(const SwpRec& swp, const std::vector<double>& y, int lineStyle, 
          lineStyle, 1, colour);
 }
 
-// Generator 1's start level of the normalization's sweep, or of the settings
-// before any normalization.
-double nrmStartLevel() { return NrmSwp != nullptr ? NrmSwp->lMin : g1.LMin; }
-
 void start() {
   // The plan first, then the store: when either cannot be made, nothing changes.
   if (PlanForRun() != 0) return;
@@ -68,8 +64,9 @@ void start() {
 }
 
 void repeat() {
-  // A trace joins the store only when measured with the stored traces' sweep
-  // (and with the normalization's, while normalizing).
+  // A trace joins the store only when measured with the stored traces'
+  // frequency tables and counts (and with the normalization's, while
+  // normalizing); the levels in force may differ from theirs.
   if (PlanForRun() != 0) return;
   if (const SwpPtr plan = PlanSwpRec()) {
     if (const char* why = SwpRefusal(*plan, NTrc)) {
@@ -109,15 +106,18 @@ void normalize() {
     MessagePopup("Normalize", "There is no measured trace to normalize with.");
     return;
   }
-  // The offsets belong to the sweep the trace was measured with.
+  // The offsets belong to the sweep the trace was measured with, relative to
+  // the generator level it was measured at.
   const SwpPtr swp = r.swp;
+  const LvlSet lvl = r.lvlOf(NTrc - 1);
   NrmFlg = 1;
-  const double ref = swp->level(k);
+  const double ref = lvl.level(k);
   Nrm.assign(lv->Val.size(), 0.0);
   for (std::size_t i = 0; i < lv->Val.size(); ++i) Nrm[i] = lv->Val[i] - ref;
   NrmSwp = swp;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
-  plotOverIf(*swp, std::vector<double>(lv->Val.size(), swp->lMin), VAL_DOT, VAL_YELLOW);
+  // The reference: where a normalized Repeat at the start level in force lies.
+  plotOverIf(*swp, std::vector<double>(lv->Val.size(), g1.LMin), VAL_DOT, VAL_YELLOW);
   SetCtrlVal(hRun, R_TMSG, "Normalized");
   UpdGrfPnl();
   dimCtrl(R_NORM, 1);
@@ -130,18 +130,20 @@ void convLoss() {
     MessagePopup("Conv. Loss", "There is no measured trace to show.");
     return;
   }
-  const SwpPtr swp = r.swp;  // the trace's own start level and frequencies
+  // The trace's frequencies and its own start level.
+  const SwpPtr swp = r.swp;
+  const double lMin = r.lvlOf(NTrc - 1).lMin;
   dimCtrl(R_NORM, 1);
   dimCtrl(R_NIDX, 1);
   dimCtrl(R_CLOSS, 1);
   dimCtrl(R_REPEAT, 1);
   CLossFlg = 1;
   std::vector<double> y(lv->Val.size());
-  for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - swp->lMin;
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - lMin;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
   plotOverIf(*swp, y, VAL_SOLID, VAL_DK_GRAY);
   std::string text = "Conversion Loss (Ref.Level ";
-  tq::appendFixed(text, swp->lMin, 2);
+  tq::appendFixed(text, lMin, 2);
   text += " dBm)";
   SetCtrlVal(hRun, R_TMSG, text.c_str());
   UpdGrfPnl();
@@ -261,8 +263,9 @@ void UpdGrfPnl() {
     int mode = 0;
     double lo = 0.0, hi = 0.0;
     GetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, &mode, &lo, &hi);
-    const double ref = nrmStartLevel();
-    SetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, VAL_MANUAL, lo - ref, hi - ref);
+    // Relative to the start level in force: a normalized Repeat at that level
+    // reads its deviation from the reference.
+    SetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, VAL_MANUAL, lo - g1.LMin, hi - g1.LMin);
   } else if (CLossFlg != 0) {
     nameYAxis(VAL_LEFT_YAXIS, kRelLevel);
     nameYAxis(VAL_RIGHT_YAXIS, kRelLevel);

@@ -1,6 +1,8 @@
 // Start-up and shutdown of the program, its name and the run panel's place.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,44 @@ const char* baseName(const char* progFile) {
 
 char AppNam[kAppNamLen + 1] = {};
 
+// A failed write that is no one's choice: the settings of the run are lost.
+bool isWriteError(int err) { return err == ENOSPC || err == EDQUOT || err == EIO || err == EFBIG; }
+
+// " (the system's text)", or "" without an error number.
+std::string errText(int err) {
+  return err != 0 ? std::string(" (") + std::strerror(err) + ")" : std::string();
+}
+
+// What went wrong when the last save of the default file at path failed, or ""
+// when it succeeded or failed in a way that is the operator's choice (a file
+// or folder without write permission). A symbolic link is the operator's way
+// of placing the settings elsewhere: every failure through it is told.
+std::string exitSaveFailure(const std::string& path) {
+  if (CfgLastResult() == CFG_OK) return {};
+  const int err = CfgLastErrno();
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    struct stat st {};
+    errno = 0;
+    const int rc = ::stat(path.c_str(), &st);
+    const int statErr = rc != 0 ? errno : 0;
+    if (err == ELOOP || statErr == ELOOP)
+      return path + " is a symbolic link in a loop of links that never reaches a file.";
+    if (rc == 0 && !S_ISREG(st.st_mode)) {
+      const std::string target = std::filesystem::canonical(path, ec).string();
+      return path + " is a symbolic link to " + target + ", which is not a regular file.";
+    }
+    const std::string target = std::filesystem::read_symlink(path, ec).string();
+    if (isWriteError(err))
+      return "writing " + target + " (linked from " + path + ") failed" + errText(err) + ".";
+    const std::string link = path + " is a symbolic link to " + target;
+    if (statErr == ENOENT) return link + ", which cannot be created" + errText(err) + ".";
+    return link + ", which cannot be written" + errText(err) + ".";
+  }
+  if (isWriteError(err)) return "writing " + path + " failed" + errText(err) + ".";
+  return {};
+}
+
 }  // namespace
 
 int AppStart(const char* progFile, const StartOpt& opt, int* duplicate) {
@@ -151,17 +191,17 @@ int AppStart(const char* progFile, const StartOpt& opt, int* duplicate) {
 
 void AppStop() {
   GetWndPos(sc);
-  MakCfgFileName(WrkDir.view(), AppNam, CfgFileName);
-  SaveCfgFile(CfgFileName.c_str());
-  // A symbolic link whose file cannot be created would lose every run's
-  // settings unseen; say so. Other unwritable files stay silent.
-  std::error_code ec;
-  const std::filesystem::path cfg(CfgFileName.str());
-  if (CfgLastResult() != CFG_OK && std::filesystem::is_symlink(cfg, ec)) {
-    const std::string target = std::filesystem::read_symlink(cfg, ec).string();
-    MessagePopup("Save Cfg File", ("The settings cannot be written: " + CfgFileName.str() +
-                                   " is a symbolic link to " + target + ", which cannot be created.")
+  // The settings go to the default file only: when its name cannot be formed,
+  // nothing is written (not even the file last opened).
+  if (MakCfgFileName(WrkDir.view(), AppNam, CfgFileName) != 0) {
+    MessagePopup("Save Cfg File", ("The settings cannot be written: the path of the program's folder is too "
+                                   "long to name the configuration file " +
+                                   std::string(AppNam) + ".cfg in it. Nothing was written.")
                                       .c_str());
+  } else {
+    SaveCfgFile(CfgFileName.c_str());
+    const std::string why = exitSaveFailure(CfgFileName.str());
+    if (!why.empty()) MessagePopup("Save Cfg File", ("The settings cannot be written: " + why).c_str());
   }
   DelAllArr();
   tqDev_Close(g1);

@@ -180,6 +180,7 @@ const std::array<CfgItem, 100>& schema() {
 }
 
 int g_lastResult = CFG_OK;
+int g_lastErrno = 0;
 
 }  // namespace
 
@@ -234,11 +235,17 @@ std::string CfgText() {
 }
 
 int SaveCfgFile(const char* path) {
-  g_lastResult = (path && tq::ReplaceFile(path, CfgText()) == 0) ? CFG_OK : CFG_NO_FILE;
+  g_lastResult = CFG_NO_FILE;
+  g_lastErrno = 0;
+  if (!path) return 0;
+  tq::AtomicFile f(path);
+  if (f.open() == 0 && f.write(CfgText()) && f.commit() == 0) g_lastResult = CFG_OK;
+  g_lastErrno = f.error();
   return 0;
 }
 
 int CfgLastResult() { return g_lastResult; }
+int CfgLastErrno() { return g_lastErrno; }
 
 int MakCfgFileName(std::string_view dir, std::string_view appNam, PathText& out) {
   std::string p(dir);

@@ -175,10 +175,12 @@ namespace {
 
 // The readings of one column (trace t, level step l) for points 0..n-1: the
 // trace's own array when it holds all n points, else nullptr and each point is
-// looked up (a point the trace lacks counts as 0).
+// looked up (a point the trace lacks counts as 0); and the generator levels
+// the trace was measured at.
 struct Column {
   const double* full = nullptr;
   int t = 0, l = 0;
+  LvlSet lvl;
 };
 
 std::vector<Column> columns(const TrcStore& st, DatShape s) {
@@ -189,6 +191,7 @@ std::vector<Column> columns(const TrcStore& st, DatShape s) {
       Column c;
       c.t = t;
       c.l = l;
+      c.lvl = st.lvlOf(t);
       if (lv && s.nSmp >= 0 && lv->Val.size() >= static_cast<std::size_t>(s.nSmp)) c.full = lv->Val.data();
       cols.push_back(c);
     }
@@ -266,8 +269,8 @@ int writeWith(const char* path, Body&& body) {
   return f.commit();
 }
 
-// One line per sample: its analyzer frequency, then put(p, reading) for each column
-// (put writes at p, at most two numbers with their separators, and returns the end).
+// One line per sample: its analyzer frequency, then put(p, column, reading) for each
+// column (put writes at p, at most two numbers with their separators, and returns the end).
 template <class Put>
 bool putRows(LineBuf& out, const std::vector<Column>& cols, int nSmp, const std::vector<double>& anFrq,
              Put put) {
@@ -277,7 +280,7 @@ bool putRows(LineBuf& out, const std::vector<Column>& cols, int nSmp, const std:
     for (const Column& c : cols) {
       out.set(p);
       if (!out.room()) return false;
-      p = put(out.p(), c.full ? c.full[i] : reading(r, c.t, c.l, i));
+      p = put(out.p(), c, c.full ? c.full[i] : reading(r, c.t, c.l, i));
     }
     *p++ = '\n';
     out.set(p);
@@ -300,7 +303,7 @@ int SaveDatFileTo(const char* path) {
     std::string head;
     FmtDatHeader(head, s);
     out.text(head);
-    return putRows(out, cols, s.nSmp, *src.anFrq, [](char* p, double v) {
+    return putRows(out, cols, s.nSmp, *src.anFrq, [](char* p, const Column&, double v) {
       *p++ = ' ';
       return tq::fmtFixed(p, v, 3);
     });
@@ -310,14 +313,14 @@ int SaveDatFileTo(const char* path) {
 int SaveNormTo(const char* path) {
   const DatSource src = StoreSource();
   const DatShape s = src.shape;
-  const double l1 = src.lmin1, l2 = src.lmin2;
   const std::vector<Column> cols = columns(r, s);
   return writeWith(path, [&](LineBuf& out) {
-    return putRows(out, cols, s.nSmp, *src.anFrq, [l1, l2](char* p, double v) {
+    // Each reading relative to the levels its own trace was measured at.
+    return putRows(out, cols, s.nSmp, *src.anFrq, [](char* p, const Column& c, double v) {
       *p++ = ' ';
-      p = tq::fmtFixed(p, v - l1, 3);
+      p = tq::fmtFixed(p, v - c.lvl.lMin, 3);
       *p++ = ' ';
-      return tq::fmtFixed(p, v - l2, 3);
+      return tq::fmtFixed(p, v - c.lvl.loLvl, 3);
     });
   });
 }

@@ -160,10 +160,6 @@ SwpPtr PlanSwpRec() {
   }
 }
 
-bool SameSwp(const SwpRec& a, const SwpRec& b) {
-  if (a.nLvl != b.nLvl || a.lMin != b.lMin || a.loLvl != b.loLvl) return false;
-  // The step counts only where it gives a level that is measured.
-  for (int l = 1; l < a.nLvl; ++l)
-    if (a.level(l) != b.level(l)) return false;
-  return a.rf == b.rf && a.lo == b.lo && a.ifq == b.ifq;
+bool SameSwpTbl(const SwpRec& a, const SwpRec& b) {
+  return a.nLvl == b.nLvl && a.rf == b.rf && a.lo == b.lo && a.ifq == b.ifq;
 }

@@ -32,9 +32,15 @@ class AtomicFile {
   int commit();
   // Drops the temporary file (also done by the destructor when not committed).
   void abandon();
+  // The system's error number of the first failure since open() (ELOOP for a
+  // loop of symbolic links, EACCES for a read-only target); 0 when none, and
+  // for a target refused because it is not a regular file.
+  int error() const { return err_; }
 
  private:
   bool flush();
+  // Records the first error number and ends the write; false.
+  bool fail(int e);
 
   std::string path_;
   std::string tmp_;
@@ -43,6 +49,7 @@ class AtomicFile {
   int fd_ = -1;
   bool ok_ = false;
   bool durable_ = true;
+  int err_ = 0;
 };
 
 // Opens a file for reading without waiting (a named pipe never blocks) and

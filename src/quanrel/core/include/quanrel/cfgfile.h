@@ -23,6 +23,10 @@ inline constexpr int CFG_OK = 0;           // read / written
 inline constexpr int CFG_NO_FILE = -1;     // load: not opened or read; save: not written
 inline constexpr int CFG_NO_POSITION = -2; // load: no "Position" section, defaults kept
 int CfgLastResult();
+// The system's error number of the last failed save (ELOOP for a loop of
+// symbolic links); 0 after a save that succeeded, and for a file refused
+// because it is not a regular file.
+int CfgLastErrno();
 
 // The configuration text that SaveCfgFile writes, from the current settings.
 std::string CfgText();

@@ -40,8 +40,10 @@ struct DatShape {
 struct DatSource {
   DatShape shape;
   const std::vector<double>* anFrq = nullptr;  // MHz per point
-  double lmin1 = 0;                            // dBm, generator 1 start level
-  double lmin2 = 0;                            // dBm, generator 2 level
+  // dBm, generator 1 start level and generator 2 level of the store's sweep
+  // (or of the plan); each trace keeps its own, TrcStore::lvlOf.
+  double lmin1 = 0;
+  double lmin2 = 0;
 };
 DatSource StoreSource();
 

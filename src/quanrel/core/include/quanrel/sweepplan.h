@@ -26,9 +26,10 @@ inline constexpr int PLAN_NO_MEMORY = -5;   // the tables cannot be allocated
 // and the previous plan stays.
 int ClcSwpPar();
 
-// One sweep as it was measured: the frequency tables and the generator levels.
-// Made once and never changed, it is shared by every trace measured with it,
-// so a trace costs nothing beyond its readings.
+// One sweep as it was planned: the frequency tables, the level count and the
+// generator levels. Made once and never changed, it is shared by every trace
+// measured with these tables, so a trace costs nothing beyond its readings
+// (a trace keeps its own levels, see the trace store).
 struct SwpRec {
   std::vector<double> rf;   // MHz, generator 1 per point (empty for a loaded data file)
   std::vector<double> lo;   // MHz, generator 2 per point (empty for a loaded data file)
@@ -45,6 +46,6 @@ using SwpPtr = std::shared_ptr<const SwpRec>;
 // The record of the plan in force: G0Frq, G1Frq, AnFrq, NLvl and the levels of
 // g1 and g2. nullptr when memory runs out.
 SwpPtr PlanSwpRec();
-// True when both describe the same sweep: equal tables and equal levels of
-// the steps measured.
-bool SameSwp(const SwpRec& a, const SwpRec& b);
+// True when both have the same frequency tables and level count, whatever
+// their levels: a trace of the one fits a store of the other.
+bool SameSwpTbl(const SwpRec& a, const SwpRec& b);

@@ -1,10 +1,12 @@
 // The trace store: one trace per Start or Repeat, each with level steps of
-// readings and their plot handles, and the one sweep all its traces were
-// measured with. Every trace records the dimensions it was made with;
-// accessors refuse anything outside them.
+// readings, their plot handles and the generator levels it was measured at,
+// and the one set of frequency tables all its traces were measured with.
+// Every trace records the dimensions it was made with; accessors refuse
+// anything outside them.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "quanrel/sweepplan.h"
@@ -15,9 +17,21 @@ struct TrcLvl {
   int hPlt = 0;             // line plot of the level step, 0 = none
 };
 
+// The generator levels of one measurement.
+struct LvlSet {
+  double lMin = 0;   // dBm, generator 1 start level
+  double lSte = 0;   // dB, generator 1 level step
+  double loLvl = 0;  // dBm, generator 2 level
+  double level(int l) const { return lMin + l * lSte; }  // generator 1 level of step l
+};
+LvlSet LvlOf(const SwpRec& s);
+
 struct Trace {
   std::vector<TrcLvl> Lvl;  // level steps (size = the trace's level count)
   int nSmp = 0;             // points per level step this trace was made with
+  // The levels the trace was measured at; none for a trace that was not
+  // measured (a loaded data file), which takes those of the store's sweep.
+  std::optional<LvlSet> lvl;
   int nLvl() const { return static_cast<int>(Lvl.size()); }
 };
 
@@ -38,6 +52,9 @@ class TrcStore {
   // Dimensions recorded for trace t; 0 when there is no trace t.
   int nLvl(int t) const;
   int nSmp(int t) const;
+  // The generator levels of trace t: its own, else those of the store's sweep
+  // (all 0 without one).
+  LvlSet lvlOf(int t) const;
   // Total readings held.
   std::size_t values() const;
   // Bytes the store takes from the heap: the table of traces, each trace's
@@ -47,8 +64,9 @@ class TrcStore {
   std::vector<Trace>& traces() { return traces_; }
   const std::vector<Trace>& traces() const { return traces_; }
 
-  // The sweep the traces were measured with (frequency tables, levels);
-  // nullptr for an empty store.
+  // The sweep the traces were measured with: its frequency tables and counts
+  // are those of every trace; its levels are those of a trace that keeps
+  // none of its own. nullptr for an empty store.
   SwpPtr swp;
 
  private:
