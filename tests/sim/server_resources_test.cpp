@@ -1,19 +1,22 @@
-// tqsimd over long runs: a run of short connections keeps its memory flat, the
-// port mapper lists itself as standard port-mapper tools expect, and an instrument
-// whose reply never ends does not fill the command log.
+// tqsimd over long runs: a run of short connections keeps its memory flat and a
+// burst of them is taken at once, the port mapper lists itself as standard
+// port-mapper tools expect, and an instrument whose reply never ends does not fill
+// the command log.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <rpc/pmap_clnt.h>
 #include <rpc/pmap_prot.h>
 #include <rpc/rpc.h>
+#include <rpc/rpcb_prot.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -157,6 +160,95 @@ TEST(SimServerResources, PortMapperListsItselfAndTheCoreChannel) {
             RPC_SUCCESS);
   EXPECT_EQ(port, pmapPort);
   clnt_destroy(udp);
+}
+
+// Versions 3 and 4 are listed in the table of mappings, so they answer its dump too
+// (rpcbind's DUMP, what "rpcinfo -s" asks for): every mapping with its transport and
+// universal address.
+TEST(SimServerResources, PortMapperDumpsItsTableInEveryVersionItLists) {
+  sim::ServerProcess srv(kBench, false);
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  auto uaddr = [](int port) {
+    return "127.0.0.1." + std::to_string(port >> 8) + "." + std::to_string(port & 0xFF);
+  };
+  const std::string self = uaddr(srv.pmapPort()), core = uaddr(srv.vxi11Port());
+  struct Entry {
+    unsigned long prog, vers;
+    std::string netid, addr;
+    bool operator==(const Entry&) const = default;
+  };
+  const std::vector<Entry> want = {
+      {100000, 4, "tcp", self}, {100000, 3, "tcp", self}, {100000, 2, "tcp", self},
+      {100000, 4, "udp", self}, {100000, 3, "udp", self}, {100000, 2, "udp", self},
+      {0x0607AF, 1, "tcp", core},
+  };
+  timeval wait{5, 0};
+  for (unsigned long vers : {3ul, 4ul}) {
+    for (bool udp : {false, true}) {
+      SCOPED_TRACE("version " + std::to_string(vers) + (udp ? " udp" : " tcp"));
+      sockaddr_in addr = loopback(srv.pmapPort());
+      int sock = RPC_ANYSOCK;
+      timeval retry{1, 0};
+      CLIENT* c = udp ? clntudp_create(&addr, PMAPPROG, vers, retry, &sock)
+                      : clnttcp_create(&addr, PMAPPROG, vers, &sock, 0, 0);
+      ASSERT_NE(c, nullptr) << clnt_spcreateerror("create");
+      rpcblist_ptr list = nullptr;
+      ASSERT_EQ(clnt_call(c, RPCBPROC_DUMP, xdr(xdr_void), nullptr, xdr(xdr_rpcblist_ptr),
+                          reinterpret_cast<caddr_t>(&list), wait),
+                RPC_SUCCESS);
+      std::vector<Entry> got;
+      for (rpcblist_ptr p = list; p; p = p->rpcb_next) {
+        got.push_back({p->rpcb_map.r_prog, p->rpcb_map.r_vers, p->rpcb_map.r_netid, p->rpcb_map.r_addr});
+        EXPECT_NE(std::string(p->rpcb_map.r_owner), "");
+      }
+      xdr_free(xdr(xdr_rpcblist_ptr), reinterpret_cast<char*>(&list));
+      EXPECT_EQ(got, want);
+      clnt_destroy(c);
+    }
+  }
+}
+
+// A burst of connections is taken at once: none waits for its connection request to
+// be sent again, which the system does only after a second.
+TEST(SimServerResources, ABurstOfConnectionsIsTakenAtOnce) {
+  sim::ServerProcess srv(kBench, false);
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  constexpr int kBurst = 200;
+  std::vector<int> fds;
+  for (int i = 0; i < kBurst; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+    sockaddr_in a = loopback(srv.pmapPort());
+    const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << i;
+  }
+  // A request the server had no room for is sent again after 1 s; half of that
+  // is the bound.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  std::vector<bool> done(fds.size(), false);
+  int connected = 0;
+  while (connected < kBurst && std::chrono::steady_clock::now() < until) {
+    std::vector<pollfd> p;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < fds.size(); ++i)
+      if (!done[i]) {
+        p.push_back({fds[i], POLLOUT, 0});
+        which.push_back(i);
+      }
+    if (::poll(p.data(), p.size(), 20) <= 0) continue;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      if (!(p[k].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
+      int err = 0;
+      socklen_t len = sizeof err;
+      ::getsockopt(p[k].fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      EXPECT_EQ(err, 0) << which[k];
+      done[which[k]] = true;
+      ++connected;
+    }
+  }
+  for (int fd : fds) ::close(fd);
+  EXPECT_EQ(connected, kBurst);
 }
 
 TEST(SimServerResources, EndlessReplyKeepsTheLogShort) {

@@ -3,6 +3,7 @@
 // that follow the generator through the device under test.
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tqdevlib/generator.h"
 #include "tqdevlib/power.h"
 #include "tqdevlib/sessions.h"
+#include "tqdevlib/status.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -159,6 +161,51 @@ TEST_F(UsbBench, UsbPowerSensorConfiguredReadAndZeroed) {
   EXPECT_THAT(calls("tqkg28_setRFOutputState"), Contains("tqkg28_setRFOutputState " + h(g1.Ses) + " 0"));
   EXPECT_EQ(tqMtr_SetZero(an.Ses, an.Typ), 0);
   EXPECT_THAT(calls("tqkm64_chans_zero"), ElementsAre("tqkm64_chans_zero " + a));
+}
+
+// A driver that hands back a value no level can come from (NAN, an infinity) makes
+// the reading fail as a reply without a finite number does, not as a reading of no
+// level. The fake libraries' results pass through a bridge that replaces them.
+double gReplacement = 0.0;
+
+std::int32_t replacingUsb(TqSimUsbCall* c) {
+  const std::int32_t st = sim::localBridge()->usb(c);
+  const std::string fn = c->fn;
+  if (fn == "tqkm64_meass_readMeasurement" && c->outD) *c->outD = gReplacement;
+  if (fn == "tqka61_readCompleteSweepData" && c->outD && c->outCount && *c->outCount > 1)
+    c->outD[1] = gReplacement;
+  return st;
+}
+
+TEST_F(UsbBench, NonFiniteDriverValuesAreNoFiniteReading) {
+  TqSimBridge replacing = *sim::localBridge();
+  replacing.usb = replacingUsb;
+  tqsim_hub_set(&replacing);
+  struct Sensor {
+    int typ;
+    const char* usn;
+  };
+  for (const Sensor& k : {Sensor{64, "100003"}, Sensor{61, "100002"}}) {
+    an = DevRec();
+    an.Typ = k.typ;
+    an.Ift = IFT_USB;
+    an.Usn = k.usn;
+    an.Pid = 0x1a;
+    ASSERT_EQ(tqDev_Init(an), 0) << k.typ;
+    for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+      gReplacement = v;
+      double dBm = 7.0;
+      EXPECT_EQ(tqAna_GetPower(an.Ses, an.Typ, 1e9, dBm, 0.0, 1, 0.0, 1), TQ_ERROR_NOT_FINITE)
+          << k.typ << " " << v;
+      EXPECT_EQ(dBm, 0.0) << k.typ << " " << v;
+    }
+    // A finite value still reads as before.
+    gReplacement = k.typ == 64 ? 0.002 : 0.5;
+    double dBm = 7.0;
+    EXPECT_EQ(tqAna_GetPower(an.Ses, an.Typ, 1e9, dBm, 0.0, 1, 0.0, 1), 0) << k.typ;
+    tqDev_Close(an);
+  }
+  tqsim_hub_set(sim::localBridge());
 }
 
 }  // namespace

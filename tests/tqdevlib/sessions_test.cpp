@@ -135,6 +135,28 @@ TEST_F(Sessions, IdentificationIsCutAt100Characters) {
   EXPECT_EQ(d.Msg.view(), std::string(100, 'x'));
 }
 
+// A cut never splits a character: a two-byte character across the 100th byte is
+// left out whole, one that ends at it is kept.
+TEST_F(Sessions, IdentificationIsCutAtACharacterBoundary) {
+  struct Case {
+    std::string reply, msg;
+  };
+  const std::string e = "\xC3\xA9";  // U+00E9 in UTF-8
+  const Case cases[] = {
+      {std::string(99, 'x') + e + "yz\n", std::string(99, 'x')},
+      {std::string(98, 'x') + e + "yz\n", std::string(98, 'x') + e},
+      {std::string(97, 'x') + "\xE2\x82\xAC" + "yz\n", std::string(97, 'x') + "\xE2\x82\xAC"},
+      {std::string(98, 'x') + "\xE2\x82\xAC" + "yz\n", std::string(98, 'x')},
+  };
+  for (const Case& c : cases) {
+    DevRec d = rec(3, IFT_GPIB0);
+    d.Tst = 1;
+    rec::pushReply(c.reply);
+    EXPECT_EQ(tqDev_Init(d), 0);
+    EXPECT_EQ(d.Msg.view(), c.msg) << c.reply.size();
+  }
+}
+
 TEST_F(Sessions, NoInstrumentTypesSendNothing) {
   for (int typ : {0, 29, 70}) {
     DevRec d = rec(typ, IFT_GPIB0);

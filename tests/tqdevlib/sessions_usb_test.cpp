@@ -173,6 +173,20 @@ TEST_F(UsbSessions, Km64LongRevisionIsCut) {
   gRevision = "2.1.0";
 }
 
+// The revision's 59 characters end before a character that does not fit whole.
+TEST_F(UsbSessions, Km64RevisionIsCutAtACharacterBoundary) {
+  static const std::string rev = std::string(58, 'v') + "\xC3\xA9" + "w";
+  gRevision = rev.c_str();
+  DevRec d = usb(64);
+  EXPECT_EQ(tqDev_Init(d), 0);
+  EXPECT_EQ(d.Msg.view(), "Vantrell KM64-x, " + std::string(58, 'v'));
+  static const std::string whole = std::string(57, 'v') + "\xC3\xA9" + "w";
+  gRevision = whole.c_str();
+  EXPECT_EQ(tqDev_Init(d), 0);
+  EXPECT_EQ(d.Msg.view(), "Vantrell KM64-x, " + std::string(57, 'v') + "\xC3\xA9");
+  gRevision = "2.1.0";
+}
+
 TEST_F(UsbSessions, ReopenClosesFirstAndNeverTwice) {
   DevRec d = usb(28);
   ASSERT_EQ(tqDev_Init(d), 0);

@@ -1,6 +1,7 @@
-// Queries that a dialect sends without a line feed ("SWE:TIME?", "SW?", "MFL?"):
-// exact bytes by the kind of line on the recording session, and an analyzer on a
-// serial line (a pseudo-terminal) that answers a line only once its line feed came.
+// Queries and a command that a dialect sends without a line feed ("SWE:TIME?",
+// "SW?", "MFL?", the correction table's name): exact bytes by the kind of line on
+// the recording session, and an analyzer on a serial line (a pseudo-terminal) that
+// answers a line only once its line feed came.
 #include <gmock/gmock.h>
 
 #include <poll.h>
@@ -17,6 +18,7 @@
 
 #include "ops_recording.h"
 #include "tqdevlib/analyzer.h"
+#include "tqdevlib/generator.h"
 #include "tqdevlib/power.h"
 #include "tqdevlib/sessions.h"
 #include "visa/recording.h"
@@ -69,6 +71,38 @@ TEST_F(UnendedQuery, LineFeedOnlyWhereNothingElseEndsTheWrite) {
   EXPECT_EQ(sweepTimeQuery(asrl), "SWE:TIME?");
   EXPECT_EQ(viSetAttribute(asrl, VI_ATTR_SEND_END_EN, 0), VI_SUCCESS);
   EXPECT_EQ(sweepTimeQuery(asrl), "SWE:TIME?\n");
+}
+
+// The correction table's name, which the dialect writes without a line feed, by the
+// kind of line: on a line where nothing else ends a write it would be glued to the
+// frequency list that follows.
+TEST_F(UnendedQuery, CorrectionTableNameLineFeedOnlyWhereNothingElseEndsTheWrite) {
+  const double f[] = {1000.0};
+  const double l[] = {3.0};
+  auto firstWrite = [&](ViSession s, int type) {
+    rec::clearLog();
+    EXPECT_EQ(tqGen_UCorSet(static_cast<int>(s), type, f, l, 1), 0);
+    const auto w = rec::writes();
+    EXPECT_EQ(w.size(), 3u);
+    return w.empty() ? std::string("(nothing)") : w.front();
+  };
+  EXPECT_EQ(firstWrite(vi_, 7), "SOUR1:CORR:CSET 'UCOR0'");
+  EXPECT_EQ(firstWrite(open("TCPIP::10.0.0.5::INSTR"), 22), "SOUR2:CORR:CSET 'UCOR0'");
+  // An RS-232 generator after the serial-line chain: END none.
+  const ViSession asrl = open("ASRL1::INSTR");
+  EXPECT_EQ(viSetAttribute(asrl, VI_ATTR_SEND_END_EN, 1), VI_SUCCESS);
+  EXPECT_EQ(viSetAttribute(asrl, VI_ATTR_ASRL_END_OUT, VI_ASRL_END_NONE), VI_SUCCESS);
+  for (int type : {7, 15, 18}) EXPECT_EQ(firstWrite(asrl, type), "SOUR1:CORR:CSET 'UCOR0'\n") << type;
+  EXPECT_EQ(firstWrite(asrl, 25), "SOUR2:CORR:CSET 'UCOR0'\n");
+  EXPECT_EQ(firstWrite(open("TCPIP::10.0.0.5::5025::SOCKET"), 3), "SOUR1:CORR:CSET 'UCOR0'\n");
+  EXPECT_EQ(viSetAttribute(asrl, VI_ATTR_ASRL_END_OUT, VI_ASRL_END_TERMCHAR), VI_SUCCESS);
+  EXPECT_EQ(firstWrite(asrl, 7), "SOUR1:CORR:CSET 'UCOR0'");
+  // The lists keep their own line feeds everywhere.
+  rec::clearLog();
+  EXPECT_EQ(tqGen_UCorSet(static_cast<int>(vi_), 3, f, l, 1), 0);
+  EXPECT_EQ(rec::writes(), (std::vector<std::string>{"SOUR1:CORR:CSET 'UCOR0'",
+                                                     "SOUR1:CORR:CSET:DATA:FREQ 1000.000000MHz\n",
+                                                     "SOUR1:CORR:CSET:DATA:POW -3.00dB\n"}));
 }
 
 TEST_F(UnendedQuery, Ka60LevelQueryOnASerialLine) {

@@ -1,6 +1,7 @@
 // The port mapper of tqsimd (program 100000): version 2 GETPORT and DUMP, versions
-// 3 and 4 GETADDR, over TCP and UDP. It knows two programs: itself (versions 2 to 4,
-// TCP and UDP, at its own port) and the VXI-11 core channel (version 1, TCP).
+// 3 and 4 (rpcbind) GETADDR and DUMP, over TCP and UDP. It knows two programs:
+// itself (versions 2 to 4, TCP and UDP, at its own port) and the VXI-11 core
+// channel (version 1, TCP).
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -41,6 +42,11 @@ std::uint32_t lookup(std::uint32_t prog, std::uint32_t vers, std::uint32_t prot)
   return 0;
 }
 
+// Universal address of a port on the local address: "h1.h2.h3.h4.p1.p2".
+std::string universalAddr(const std::string& local, std::uint32_t port) {
+  return local + "." + std::to_string(port >> 8) + "." + std::to_string(port & 0xFF);
+}
+
 std::string answer(const std::string& body, const std::string& local) {
   RpcCall call;
   ParseResult pr = parseCall(body, call);
@@ -77,9 +83,20 @@ std::string answer(const std::string& body, const std::string& local) {
     if (!in.ok()) return acceptedReply(call.xid, AcceptStat::GarbageArgs);
     std::string uaddr;
     const std::uint32_t port = lookup(prog, vers, netid == "udp" ? kUdp : kTcp);
-    if (port != 0 && (netid == "tcp" || netid == "udp" || netid.empty()))
-      uaddr = local + "." + std::to_string(port >> 8) + "." + std::to_string(port & 0xFF);
+    if (port != 0 && (netid == "tcp" || netid == "udp" || netid.empty())) uaddr = universalAddr(local, port);
     out.str(uaddr);
+    return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
+  }
+  if (call.vers >= 3 && call.proc == 4) {  // DUMP: (prog, vers, netid, addr, owner) each
+    for (const Mapping& m : kMappings) {
+      out.u32(1);  // an entry follows
+      out.u32(m.prog);
+      out.u32(m.vers);
+      out.str(m.prot == kUdp ? "udp" : "tcp");
+      out.str(universalAddr(local, portOf(m)));
+      out.str("unknown");  // what rpcbind reports for mappings of no known owner
+    }
+    out.u32(0);
     return acceptedReply(call.xid, AcceptStat::Success, out.bytes());
   }
   return acceptedReply(call.xid, AcceptStat::ProcUnavail);

@@ -136,6 +136,18 @@ bool fill(const std::string& addr, int port, sockaddr_in& sa) {
   sa.sin_port = htons(static_cast<std::uint16_t>(port));
   return ::inet_pton(AF_INET, addr.c_str(), &sa.sin_addr) == 1;
 }
+
+// The longest queue of connections not yet accepted that the system allows: a
+// burst of clients finds room, where a short queue would make the ones beyond it
+// wait for the system to ask again a second later.
+int systemBacklog() {
+  int n = 0;
+  if (std::FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "r")) {
+    if (std::fscanf(f, "%d", &n) != 1) n = 0;
+    std::fclose(f);
+  }
+  return n > 0 ? n : SOMAXCONN;
+}
 }  // namespace
 
 int listenTcp(const std::string& addr, int port) {
@@ -145,7 +157,7 @@ int listenTcp(const std::string& addr, int port) {
   if (fd < 0) return -1;
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, systemBacklog()) != 0) {
     ::close(fd);
     return -1;
   }

@@ -125,9 +125,10 @@ void serveVxi11(Server& s, int fd, const std::string&) {
       auto it = links.find(lid);
       return it == links.end() ? nullptr : &it->second;
     };
-    // Sits out a time-out the way an instrument that does not answer would.
+    // Sits out a time-out the way an instrument that does not answer would; false
+    // when the server stops meanwhile: the link then goes, as no answer will come.
     auto timeOut = [&](std::uint32_t ioTimeout) {
-      s.waitMs(std::min(ioTimeout, kMaxWaitMs));
+      return s.waitMs(std::min(ioTimeout, kMaxWaitMs));
     };
     switch (call.proc) {
       case 0:  // null procedure
@@ -234,13 +235,19 @@ void serveVxi11(Server& s, int fd, const std::string&) {
         }
         if (r != sim::IoResult::Ok) {
           s.log(l->key, "TIMEOUT");
-          timeOut(ioTimeout);
+          if (!timeOut(ioTimeout)) {
+            drop = true;
+            break;
+          }
           out.i32(kErrIoTimeout);
           out.i32(0);
           out.opaque({});
           break;
         }
-        if (ro.delayMs > 0) s.waitMs(static_cast<std::uint32_t>(ro.delayMs));
+        if (ro.delayMs > 0 && !s.waitMs(static_cast<std::uint32_t>(ro.delayMs))) {
+          drop = true;
+          break;
+        }
         std::int32_t reason = (ro.end ? kReasonEnd : 0) | (ro.termChar ? kReasonChr : 0);
         if (reason == 0 && ro.got == req) reason = kReasonReqCnt;
         std::string_view got(data.data(), ro.got);
@@ -290,7 +297,10 @@ void serveVxi11(Server& s, int fd, const std::string&) {
         }
         std::int32_t err = kErrNone;
         if (r == sim::IoResult::Timeout) {
-          timeOut(ioTimeout);
+          if (!timeOut(ioTimeout)) {
+            drop = true;
+            break;
+          }
           err = kErrIoTimeout;
         }
         out.i32(err);

@@ -8,7 +8,7 @@
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
 #include "tqdevlib/status.h"
-#include "unended_query.h"
+#include "unended.h"
 #include "visa/visa.h"
 
 using namespace tq::cmd;

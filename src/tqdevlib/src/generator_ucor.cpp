@@ -6,6 +6,7 @@
 #include "tqdevlib/devtypes.h"
 #include "sys/numtext.h"
 #include "tqdevlib/generator.h"
+#include "unended.h"
 #include "visa/visa.h"
 
 using namespace tq::cmd;
@@ -86,7 +87,9 @@ int tqGen_UCorSet(int session, int type, const double* freqMHz, const double* lo
       !buildList(pow, path, "POW", 2, "dB", lossdB, count, -1.0))
     return visa::VI_ERROR_INV_PARAMETER;
   const auto vi = static_cast<visa::ViSession>(session);
-  const int st = viPrintf(vi, "SOUR%d:CORR:CSET 'UCOR0'", path);
+  // The table's name is written without a line feed where the line ends the write.
+  const std::string name = "SOUR" + std::to_string(path) + ":CORR:CSET 'UCOR0'";
+  const int st = tq::writeUnended(vi, name.c_str());
   if (st != 0) return st;
   viPrintf(vi, "%s\n", freq.c_str());  // result ignored
   viPrintf(vi, "%s\n", pow.c_str());   // result ignored

@@ -5,7 +5,7 @@
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
 #include "tqdevlib/power.h"
-#include "unended_query.h"
+#include "unended.h"
 #include "usb_freq.h"
 #include "visa/visa.h"
 
@@ -35,10 +35,12 @@ bool connectionGone(ViStatus st) {
   return st == visa::VI_ERROR_CONN_LOST || st == visa::VI_ERROR_INV_OBJECT;
 }
 
-// 10 log10 of a power in mW; the logarithm of zero (or of anything that is not a
-// finite positive number) is not a level.
+// 10 log10 of a power in mW. A driver value that is no finite number (NAN, an
+// infinity, or so large that the power overflows) is no reading, as a reply
+// without a finite number is; the logarithm of zero or less is not a level.
 int toDbm(double mW, double& dBm) {
-  if (!(mW > 0.0) || !std::isfinite(mW)) return TQ_ERROR_NO_LEVEL;
+  if (!std::isfinite(mW)) return TQ_ERROR_NOT_FINITE;
+  if (!(mW > 0.0)) return TQ_ERROR_NO_LEVEL;
   dBm = 10.0 * std::log10(mW);
   return 0;
 }

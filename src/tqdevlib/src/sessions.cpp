@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "session_steps.h"
@@ -179,8 +180,10 @@ int openKm64(DevRec& dev) {
   keepDriverHandle(dev, HandleKind::Km64, st, h);
   if (st == 0) {
     st = drvCall(pKmRevQ, h, work, static_cast<char*>(nullptr));
-    work[59] = '\0';
-    dev.Msg = std::string("Vantrell KM64-x, ") + work;
+    work[sizeof work - 1] = '\0';
+    // The revision's 59 characters, cut before a character that does not fit whole.
+    const tq::FixText<59> rev = std::string_view(work);
+    dev.Msg = "Vantrell KM64-x, " + rev.str();
   }
   return st > 0 ? 0 : st;
 }
@@ -285,9 +288,12 @@ void ioSettingsIgnored(ViSession vi) {
 }
 
 int queryIdent(ViSession vi, const char* cmd, DevRec& dev) {
-  std::memset(dev.Msg.data(), 0, dev.Msg.bufferSize());
-  const int st = viQueryf(vi, cmd, "%100c", dev.Msg.data());
-  dev.Msg.sync();
+  // One character more than the 100 that Msg keeps, so that Msg sees a reply that
+  // goes on and cuts it before a character that does not fit whole.
+  static_assert(decltype(DevRec::Msg)::kMax == 100);
+  char reply[102] = {};
+  const int st = viQueryf(vi, cmd, "%101c", reply);
+  dev.Msg = std::string_view(reply);
   return st;
 }
 

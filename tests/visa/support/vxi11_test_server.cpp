@@ -222,6 +222,10 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         out.push_back('t');
         r.reason = 0;
+      } else if (mode == Reads::drip) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        out.push_back('d');
+        r.reason = 0;
       } else if (mode == Reads::oversize) {
         out.assign(static_cast<std::size_t>(std::min<u_long>(a.requestSize, 1u << 20)) + 16, 'o');
         r.reason = VXI11_REASON_END;

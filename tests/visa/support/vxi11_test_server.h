@@ -44,6 +44,7 @@ class Vxi11TestServer {
     wrongXid,   // answers with another call's transaction id
     hugeMark,   // a record mark announcing almost 2 GiB, then nothing
     endless,    // as much as asked for at once, never END
+    drip,       // one byte every 20 ms, never END
   };
   void setReads(Reads r);
 

@@ -29,6 +29,11 @@ class Deadline {
   // operation takes what is already waiting and ends when nothing more is there.
   bool expired() const { return !infinite() && timeoutMs_ != 0 && tq::monoMs() >= end_; }
 
+  // True when a call made of several passes (a read of RPCs, each ending when its
+  // own wait does) must not begin another: the time-out has run out, or it is 0,
+  // which allows one pass that takes what is waiting.
+  bool passesOver() const { return timeoutMs_ == 0 || expired(); }
+
   // The session's settings with the time that is left as their time-out.
   IoSettings within(const IoSettings& io) const {
     IoSettings s = io;

@@ -59,30 +59,6 @@ int waitFd(int fd, short events, ViUInt32 timeoutMs) {
   }
 }
 
-bool drainInput(int fd, ViUInt32 quietMs, ViUInt32 limitMs) {
-  constexpr std::size_t kMostDropped = 64u << 20;  // a line that never pauses
-  const bool infinite = limitMs == VI_TMO_INFINITE;
-  const std::int64_t end = tq::monoMs() + (infinite ? 0 : limitMs);
-  char sink[4096];
-  for (std::size_t dropped = 0; dropped < kMostDropped;) {
-    ViUInt32 wait = quietMs;
-    if (!infinite)
-      wait = static_cast<ViUInt32>(std::clamp<std::int64_t>(end - tq::monoMs(), 0, quietMs));
-    const int w = waitFd(fd, POLLIN, wait);
-    if (w == 0) return true;  // quiet (or out of time): the sender has finished
-    if (w < 0) return false;
-    // Read only when readable: a serial line without data also reads 0 bytes.
-    const ssize_t n = ::read(fd, sink, sizeof sink);
-    if (n > 0) {
-      dropped += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    return false;  // readable but nothing there: closed by the peer, or broken
-  }
-  return true;
-}
-
 ViStatus connectTcp(const sockaddr_in& addrIn, std::uint16_t port, ViUInt32 timeoutMs, Fd& out) {
   Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.valid()) return VI_ERROR_SYSTEM_ERROR;

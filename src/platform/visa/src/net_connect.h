@@ -44,9 +44,4 @@ ViStatus connectTcp(const sockaddr_in& addr, std::uint16_t port, ViUInt32 timeou
 // ready, 0 at the time-out, -1 on error. VI_TMO_INFINITE waits without limit.
 int waitFd(int fd, short events, ViUInt32 timeoutMs);
 
-// Reads and drops whatever arrives on the non-blocking fd until nothing has come
-// for quietMs, or limitMs have passed (0: only what is there now). False when the
-// peer closed the line or it broke.
-bool drainInput(int fd, ViUInt32 quietMs, ViUInt32 limitMs);
-
 }  // namespace visa::detail

@@ -1,6 +1,12 @@
 // Serial-line sessions (ASRLn::INSTR) through termios. ASRLn is /dev/ttyS(n-1)
 // unless TQVISA_ASRL<n> names another device (a USB-serial adapter, or a
 // pseudo-terminal in tests).
+//
+// Nothing on the line tells one reply from the next, so bytes that belong to no
+// command of this session are dropped: what waits on the line when it is opened,
+// and after a failed read whatever comes until the line has been quiet for the
+// settle time (the session's time-out, at least 1 s and at most 10 s), which lets
+// a reply that comes up to that long after its time-out go unused.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -8,7 +14,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,10 +24,14 @@
 #include "backends.h"
 #include "deadline.h"
 #include "net_connect.h"
+#include "sys/clock.h"
 
 namespace visa::detail {
 
 namespace {
+
+constexpr ViUInt32 kMinSettleMs = 1000;
+constexpr ViUInt32 kMaxSettleMs = 10000;
 
 struct Baud {
   ViUInt32 rate;
@@ -50,6 +62,9 @@ class SerialBackend final : public Backend {
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return VI_ERROR_RSRC_NFOUND;
+    // A reply left by an earlier session, or what a device sent before anyone
+    // asked, is no reply to this session's commands.
+    ::tcflush(fd_.get(), TCIFLUSH);
     return apply();
   }
 
@@ -102,6 +117,12 @@ class SerialBackend final : public Backend {
   }
 
   ViStatus read(ViByte* buf, std::size_t count, std::size_t& got, const IoSettings& io) override {
+    const ViStatus st = readLine(buf, count, got, io);
+    quietSinceMs_ = tq::monoMs();  // what came before now was taken or still waits
+    return st;
+  }
+
+  ViStatus readLine(ViByte* buf, std::size_t count, std::size_t& got, const IoSettings& io) {
     got = 0;
     const bool endAtTerm = line_.endIn == VI_ASRL_END_TERMCHAR && !io.suppressEnd;
     const Deadline deadline(io.timeoutMs);
@@ -126,10 +147,34 @@ class SerialBackend final : public Backend {
     return VI_SUCCESS_MAX_CNT;
   }
 
+  // Waits until the line has been quiet for the settle time since the failed read
+  // ended (or since it last sent something), dropping what comes meanwhile. A line
+  // still sending once the settle time and the session's time-out have passed
+  // fails the call with a time-out; the next call waits again.
   ViStatus discardInput(const IoSettings& io) override {
-    // Quiet for three characters' time (at least 20 ms): the sender has finished.
-    const ViUInt32 quietMs = std::max<ViUInt32>(20, 30000 / std::max<ViUInt32>(line_.baud, 1));
-    return drainInput(fd_.get(), quietMs, io.timeoutMs) ? VI_SUCCESS : VI_ERROR_CONN_LOST;
+    const std::int64_t tmo = std::min(io.timeoutMs, kMaxSettleMs);
+    const std::int64_t settle = std::clamp(io.timeoutMs, kMinSettleMs, kMaxSettleMs);
+    const std::int64_t giveUp = tq::monoMs() + settle + tmo;
+    char sink[4096];
+    for (;;) {
+      const std::int64_t now = tq::monoMs();
+      const std::int64_t quietEnd = quietSinceMs_ + settle;
+      if (now >= giveUp && now < quietEnd) return VI_ERROR_TMO;
+      const std::int64_t wait = std::max<std::int64_t>(0, std::min(quietEnd, giveUp) - now);
+      const int w = waitFd(fd_.get(), POLLIN, static_cast<ViUInt32>(wait));
+      if (w < 0) return VI_ERROR_CONN_LOST;
+      if (w == 0) {
+        if (tq::monoMs() >= quietEnd) return VI_SUCCESS;
+        continue;
+      }
+      // Read only when readable: a serial line without data also reads 0 bytes.
+      const ssize_t n = ::read(fd_.get(), sink, sizeof sink);
+      if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
+        quietSinceMs_ = tq::monoMs();
+        continue;
+      }
+      return VI_ERROR_CONN_LOST;  // readable but nothing there: the line is gone
+    }
   }
 
   ViStatus readStb(ViUInt16& stb, const IoSettings& io) override {
@@ -209,6 +254,9 @@ class SerialBackend final : public Backend {
 
   Fd fd_;
   Line line_;
+  // Since when no byte is known to have come but those still waiting: the end of
+  // the last read, or the last byte dropped.
+  std::int64_t quietSinceMs_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Raw TCP socket sessions (TCPIP::host::port::SOCKET). A read ends at the
 // termination character only when VI_ATTR_TERMCHAR_EN is set, as VISA defines it
-// for sockets; bytes after it stay for the next read.
+// for sockets; bytes after it stay for the next read. After a failed read the
+// connection is made anew before the next command.
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -16,12 +17,10 @@ namespace visa::detail {
 
 namespace {
 
-// A peer quiet this long has finished sending what it had.
-constexpr ViUInt32 kQuietMs = 20;
-
 class SocketBackend final : public Backend {
  public:
-  explicit SocketBackend(Fd fd) : fd_(std::move(fd)) {}
+  SocketBackend(Fd fd, const sockaddr_in& addr, std::uint16_t port, ViUInt32 connectMs)
+      : fd_(std::move(fd)), addr_(addr), port_(port), connectMs_(connectMs) {}
 
   ViStatus write(const ViByte* buf, std::size_t count, std::size_t& written,
                  const IoSettings& io) override {
@@ -82,10 +81,16 @@ class SocketBackend final : public Backend {
     return readStbByQuery(*this, stb, io);
   }
 
-  ViStatus discardInput(const IoSettings& io) override {
+  // What a failed read did not take may still be on its way: the rest of a reply,
+  // or a reply that comes after its time-out, however late. On the connection
+  // nothing tells it from the next reply, so the connection is closed and made
+  // anew, as a device clear empties the instrument's output on VXI-11.
+  ViStatus discardInput(const IoSettings&) override {
     if (lost_) return VI_ERROR_CONN_LOST;
     pending_.clear();
-    return drainInput(fd_.get(), kQuietMs, io.timeoutMs) ? VI_SUCCESS : lose();
+    fd_.reset();
+    if (connectTcp(addr_, port_, connectMs_, fd_) != VI_SUCCESS) return lose();
+    return VI_SUCCESS;
   }
 
   ViStatus clear(const IoSettings&) override {
@@ -103,6 +108,9 @@ class SocketBackend final : public Backend {
   }
 
   Fd fd_;
+  sockaddr_in addr_;
+  std::uint16_t port_;
+  ViUInt32 connectMs_;
   std::string pending_;
   bool lost_ = false;
 };
@@ -115,7 +123,7 @@ ViStatus openSocket(const Resource& r, ViUInt32 connectMs, std::unique_ptr<Backe
   Fd fd;
   const ViStatus st = connectTcp(addr, static_cast<std::uint16_t>(r.port), connectMs, fd);
   if (st != VI_SUCCESS) return st;
-  out = std::make_unique<SocketBackend>(std::move(fd));
+  out = std::make_unique<SocketBackend>(std::move(fd), addr, static_cast<std::uint16_t>(r.port), connectMs);
   return VI_SUCCESS;
 }
 

@@ -114,15 +114,21 @@ ViStatus failedRead(Session& s, ViStatus st) {
   return st;
 }
 
-// Drops what a failed read left behind, so that it never passes for the reply to
-// the next command.
-ViStatus dropLeftovers(Session& s, const Deadline& d) {
+// Drops what a failed read left behind, or what still comes of it, so that it never
+// passes for the reply to the next command. It runs before that command's own
+// deadline starts (how long it may take is the backend's bound). When it fails,
+// the command is not sent and the next one tries again.
+ViStatus dropLeftovers(Session& s) {
   if (!s.leftovers) return VI_SUCCESS;
   s.leftovers = false;
   if (s.mode != Mode::builtin || !s.backend) return VI_SUCCESS;
-  const ViStatus st = s.backend->discardInput(d.within(s.io));
+  const ViStatus st = s.backend->discardInput(s.io);
   if (st < VI_SUCCESS) failedRead(s, st);
   return st;
+}
+
+ViStatus dropLeftovers(const SessionPtr& s) {
+  return s && !s->isRm ? dropLeftovers(*s) : VI_SUCCESS;
 }
 
 // Gathers one message: until END or the termination character, within the
@@ -155,14 +161,13 @@ ViStatus readMessage(Session& s, std::string& msg, const Deadline& d) {
 }
 
 ViStatus writeAll(Session& s, const std::string& bytes, const Deadline& d) {
-  if (const ViStatus st = dropLeftovers(s, d); st < VI_SUCCESS) return st;
   if (bytes.empty()) return VI_SUCCESS;
   std::size_t written = 0;
   return rawWrite(s, reinterpret_cast<const ViByte*>(bytes.data()), bytes.size(), written, d);
 }
 
-// query: the deadline of the viQueryf this write belongs to, or null for a write
-// of its own.
+// query: the deadline of the viQueryf this write belongs to (which dropped the
+// leftovers before it started), or null for a write of its own.
 ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap,
                    const Deadline* query = nullptr) {
   std::string bytes;
@@ -173,6 +178,9 @@ ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list
   if (!s) return noSession();
   if (s->isRm) return VI_ERROR_NSUP_OPER;
   if (s->mode == Mode::recording) return finish(r, VI_SUCCESS);
+  if (!query) {
+    if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
+  }
   const Deadline own(s->io.timeoutMs);
   return finish(r, writeAll(*s, bytes, query ? *query : own));
 }
@@ -189,10 +197,11 @@ ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list*
     if (!m) return VI_ERROR_TMO;
     msg = std::move(*m);
   } else {
+    if (!query) {
+      if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return st;
+    }
     const Deadline own(s->io.timeoutMs);
-    const Deadline& d = query ? *query : own;
-    ViStatus st = dropLeftovers(*s, d);
-    if (st >= VI_SUCCESS) st = readMessage(*s, msg, d);
+    const ViStatus st = readMessage(*s, msg, query ? *query : own);
     if (st < VI_SUCCESS) return st;
   }
   return finish(r, fmt::scanRead(msg, fmt, ap));
@@ -404,8 +413,8 @@ ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32* retCoun
     if (retCount) *retCount = count;
     return finish(r, VI_SUCCESS);
   }
+  if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
   const Deadline d(s->io.timeoutMs);
-  if (const ViStatus st = dropLeftovers(*s, d); st < VI_SUCCESS) return finish(r, st);
   std::size_t written = 0;
   const ViStatus st = rawWrite(*s, buf, count, written, d);
   if (retCount) *retCount = static_cast<ViUInt32>(written);
@@ -434,8 +443,8 @@ ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32* retCount) {
     }
     return finish(r, VI_SUCCESS);
   }
+  if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
   const Deadline d(s->io.timeoutMs);
-  if (const ViStatus st = dropLeftovers(*s, d); st < VI_SUCCESS) return finish(r, st);
   std::size_t got = 0;
   ViStatus st = rawRead(*s, buf, count, got, d);
   if (st < VI_SUCCESS) st = failedRead(*s, st);
@@ -543,9 +552,10 @@ ViStatus viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, 
   va_list ap;
   va_copy(ap, args);
   const SessionPtr s = table().find(vi);
+  ViStatus st = dropLeftovers(s);
   // One deadline for the command and its reply.
   const Deadline d(s ? s->io.timeoutMs : 0);
-  ViStatus st = vprintfOn(vi, s, writeFmt, &ap, &d);
+  if (st >= VI_SUCCESS) st = vprintfOn(vi, s, writeFmt, &ap, &d);
   if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap, &d);
   va_end(ap);
   return st;
@@ -555,9 +565,10 @@ ViStatus viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, .
   va_list ap;
   va_start(ap, readFmt);
   const SessionPtr s = table().find(vi);
+  ViStatus st = dropLeftovers(s);
   // One deadline for the command and its reply.
   const Deadline d(s ? s->io.timeoutMs : 0);
-  ViStatus st = vprintfOn(vi, s, writeFmt, &ap, &d);
+  if (st >= VI_SUCCESS) st = vprintfOn(vi, s, writeFmt, &ap, &d);
   if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap, &d);
   va_end(ap);
   return st;

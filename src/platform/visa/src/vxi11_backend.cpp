@@ -104,10 +104,11 @@ class Vxi11Backend final : public Backend {
     got = 0;
     if (lost_) return VI_ERROR_CONN_LOST;
     // One deadline for the whole read: a device that sends a little at a time
-    // without END cannot stretch it call by call.
+    // without END cannot stretch it call by call, nor beyond one call when the
+    // time-out is 0.
     const Deadline deadline(io.timeoutMs);
     for (bool first = true; got < count; first = false) {
-      if (!first && deadline.expired()) return VI_ERROR_TMO;
+      if (!first && deadline.passesOver()) return VI_ERROR_TMO;
       const ViUInt32 left = deadline.leftMs();
       const std::size_t want = std::min<std::size_t>(count - got, 0x7FFFFFFF);
       Device_ReadParms p{};

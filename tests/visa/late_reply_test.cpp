@@ -1,0 +1,307 @@
+// Replies that come after their query failed, and bytes that wait on a line before
+// it is opened, on a raw socket and on a serial line (a pseudo-terminal): none of
+// them ever passes for the reply to a later query.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "visa/visa.h"
+
+using namespace visa;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr ViUInt32 kTmoMs = 1000;
+constexpr int kLateMs = 1500;  // the late reply: half a second after the time-out
+// What a call may take beyond its own time-out here: the wait for a quiet line
+// after a failure (a settle time of at most the time-out) and a generous slack.
+constexpr int kBoundMs = 2 * static_cast<int>(kTmoMs) + 1500;
+
+std::int64_t msSince(Clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+// The instrument: "*IDN?" and "SWE:TIME?" answered at once, except as its mode says.
+enum class Mode {
+  normal,
+  lateOnce,     // the first "SWE:TIME?" is answered 1.5 s late, with "0.125LATE"
+  chatterOnce,  // the first "SWE:TIME?" starts a "c" every 50 ms, no line feed, until calm()
+};
+
+class Instrument {
+ public:
+  explicit Instrument(Mode m) : mode_(m) {}
+
+  // Answers one command line; send writes bytes to the client.
+  template <class Send>
+  void answer(const std::string& line, const Send& send, const std::atomic<bool>& stop) {
+    {
+      std::lock_guard lock(mu_);
+      received_.push_back(line);
+    }
+    if (line == "*IDN?") send("TQ,LATE,1,1.0\n");
+    if (line != "SWE:TIME?") return;
+    if (sweepQueries_++ > 0 || mode_ == Mode::normal) {
+      send("0.125\n");
+      return;
+    }
+    if (mode_ == Mode::lateOnce) {
+      const auto t0 = Clock::now();
+      while (!stop && msSince(t0) < kLateMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!stop) send("0.125LATE\n");
+      return;
+    }
+    // On a thread of its own, so that the commands that arrive meanwhile are seen.
+    chatter_ = std::thread([this, send, &stop] {
+      while (!stop && !calm_) {
+        send("c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+
+  void calm() { calm_ = true; }
+  // Before the line goes: nothing is sent any more.
+  void finish() {
+    calm_ = true;
+    if (chatter_.joinable()) chatter_.join();
+  }
+  std::vector<std::string> received() const {
+    std::lock_guard lock(mu_);
+    return received_;
+  }
+
+ private:
+  Mode mode_;
+  std::atomic<int> sweepQueries_{0};
+  std::atomic<bool> calm_{false};
+  std::thread chatter_;
+  mutable std::mutex mu_;
+  std::vector<std::string> received_;
+};
+
+// Splits what arrives into lines and hands each to the instrument.
+template <class Send>
+void serveLines(int fd, Instrument& inst, const Send& send, const std::atomic<bool>& stop) {
+  std::string in;
+  while (!stop) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    char c[256];
+    const ssize_t n = ::read(fd, c, sizeof c);
+    if (n == 0) return;
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      return;
+    }
+    in.append(c, static_cast<std::size_t>(n));
+    for (auto pos = in.find('\n'); pos != std::string::npos; pos = in.find('\n')) {
+      const std::string line = in.substr(0, pos);
+      in.erase(0, pos + 1);
+      inst.answer(line, send, stop);
+    }
+  }
+}
+
+// The instrument behind a TCP port on 127.0.0.1, each connection on its own thread.
+class SocketPeer {
+ public:
+  explicit SocketPeer(Mode m) : inst(m) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 8);
+    socklen_t len = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+  }
+  ~SocketPeer() {
+    stop_ = true;
+    inst.finish();
+    acceptor_.join();
+    for (std::thread& t : conns_) t.join();
+    for (int fd : fds_) ::close(fd);
+    ::close(listen_);
+  }
+  std::string resource() const { return "TCPIP::127.0.0.1::" + std::to_string(port_) + "::SOCKET"; }
+  int connections() const { return connections_; }
+
+  Instrument inst;
+
+ private:
+  void acceptLoop() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      ++connections_;
+      fds_.push_back(fd);
+      conns_.emplace_back([this, fd] {
+        auto send = [fd](const std::string& b) { ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); };
+        serveLines(fd, inst, send, stop_);
+      });
+    }
+  }
+
+  int listen_ = -1;
+  unsigned port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread acceptor_;
+  std::vector<std::thread> conns_;
+  std::vector<int> fds_;
+};
+
+// The instrument on the master side of a pseudo-terminal standing in for ASRL4.
+class SerialPeer {
+ public:
+  explicit SerialPeer(Mode m) : inst(m) {
+    char name[128] = {};
+    ok_ = ::openpty(&master_, &slave_, name, nullptr, nullptr) == 0;
+    if (!ok_) return;
+    ::setenv("TQVISA_ASRL4", name, 1);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~SerialPeer() {
+    stop_ = true;
+    inst.finish();
+    if (thread_.joinable()) thread_.join();
+    ::unsetenv("TQVISA_ASRL4");
+    if (ok_) {
+      ::close(slave_);
+      ::close(master_);
+    }
+  }
+  bool ok() const { return ok_; }
+  // Bytes the line holds for whoever opens it next.
+  void leaveWaiting(const std::string& b) { (void)!::write(master_, b.data(), b.size()); }
+  void start() {
+    thread_ = std::thread([this] {
+      auto send = [this](const std::string& b) { (void)!::write(master_, b.data(), b.size()); };
+      serveLines(master_, inst, send, stop_);
+    });
+  }
+
+  Instrument inst;
+
+ private:
+  bool ok_ = false;
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct Reply {
+  ViStatus status;
+  std::string text;
+};
+
+Reply query(ViSession vi, const char* cmd) {
+  char buf[101] = {};
+  const auto t0 = Clock::now();
+  const ViStatus st = viQueryf(vi, cmd, "%100c", buf);
+  EXPECT_LE(msSince(t0), kBoundMs) << cmd;
+  return {st, buf};
+}
+
+class LateReply : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS); }
+  void TearDown() override { viClose(rm); }
+  ViSession open(const std::string& rsrc) {
+    ViSession vi = 0;
+    EXPECT_EQ(viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS) << rsrc;
+    EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, kTmoMs), VI_SUCCESS);
+    EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+    return vi;
+  }
+  // The failed query, then the two after it.
+  static void expectOwnRepliesAfterTheFailure(ViSession vi) {
+    const Reply failed = query(vi, "SWE:TIME?\n");
+    EXPECT_EQ(failed.status, VI_ERROR_TMO);
+    EXPECT_EQ(failed.text, "");
+    const Reply idn = query(vi, "*IDN?\n");
+    EXPECT_EQ(idn.status, VI_SUCCESS);
+    EXPECT_EQ(idn.text, "TQ,LATE,1,1.0\n");
+    const Reply swt = query(vi, "SWE:TIME?\n");
+    EXPECT_EQ(swt.status, VI_SUCCESS);
+    EXPECT_EQ(swt.text, "0.125\n");
+  }
+  ViSession rm = 0;
+};
+
+TEST_F(LateReply, OnARawSocketTheConnectionIsMadeAnew) {
+  SocketPeer peer(Mode::lateOnce);
+  const ViSession vi = open(peer.resource());
+  expectOwnRepliesAfterTheFailure(vi);
+  EXPECT_EQ(peer.connections(), 2);
+}
+
+TEST_F(LateReply, OnASerialLineItIsDroppedOnceTheLineIsQuiet) {
+  SerialPeer peer(Mode::lateOnce);
+  ASSERT_TRUE(peer.ok());
+  const ViSession vi = open("ASRL4::INSTR");
+  peer.start();
+  expectOwnRepliesAfterTheFailure(vi);
+}
+
+TEST_F(LateReply, BytesWaitingOnASerialLineBeforeItIsOpenedAreDropped) {
+  SerialPeer peer(Mode::normal);
+  ASSERT_TRUE(peer.ok());
+  peer.leaveWaiting("STALE,-40.5\n");
+  const ViSession vi = open("ASRL4::INSTR");
+  peer.start();
+  const Reply idn = query(vi, "*IDN?\n");
+  EXPECT_EQ(idn.status, VI_SUCCESS);
+  EXPECT_EQ(idn.text, "TQ,LATE,1,1.0\n");
+  const Reply swt = query(vi, "SWE:TIME?\n");
+  EXPECT_EQ(swt.status, VI_SUCCESS);
+  EXPECT_EQ(swt.text, "0.125\n");
+}
+
+// A line that goes on sending after a failed query: the next command is not sent
+// into it; the call fails, bounded, and once the line is quiet the queries get
+// their own replies again.
+TEST_F(LateReply, ASerialLineThatNeverFallsQuietFailsTheNextCallAndSendsNothing) {
+  SerialPeer peer(Mode::chatterOnce);
+  ASSERT_TRUE(peer.ok());
+  const ViSession vi = open("ASRL4::INSTR");
+  peer.start();
+  EXPECT_EQ(query(vi, "SWE:TIME?\n").status, VI_ERROR_TMO);
+  const Reply refused = query(vi, "*IDN?\n");
+  EXPECT_EQ(refused.status, VI_ERROR_TMO);
+  EXPECT_EQ(refused.text, "");
+  EXPECT_EQ(peer.inst.received(), std::vector<std::string>{"SWE:TIME?"});
+  peer.inst.calm();
+  const Reply idn = query(vi, "*IDN?\n");
+  EXPECT_EQ(idn.status, VI_SUCCESS);
+  EXPECT_EQ(idn.text, "TQ,LATE,1,1.0\n");
+  const Reply swt = query(vi, "SWE:TIME?\n");
+  EXPECT_EQ(swt.status, VI_SUCCESS);
+  EXPECT_EQ(swt.text, "0.125\n");
+}
+
+}  // namespace
