@@ -283,10 +283,10 @@ int writeWith(const char* path, bool durable, Body&& body) {
   }
 }
 
-// One line per sample: its analyzer frequency, then put(p, reading) for each
-// trace t and, within it, each level step l of the shape (put writes at p, at
-// most two numbers with their separators, and returns the end). A reading
-// that a trace lacks is 0.
+// One line per sample: its analyzer frequency, then put(p, t, l, reading) for
+// each trace t and, within it, each level step l of the shape (put writes at
+// p, at most two numbers with their separators, and returns the end). A
+// reading that a trace lacks is 0.
 template <class Put>
 bool putRows(LineBuf& out, const TrcStore& st, DatShape s, const std::vector<double>& anFrq, Put put) {
   const std::size_t n = static_cast<std::size_t>(std::max(s.nSmp, 0));
@@ -304,7 +304,7 @@ bool putRows(LineBuf& out, const TrcStore& st, DatShape s, const std::vector<dou
           const std::vector<double>& val = tr->Lvl[static_cast<std::size_t>(l)].Val;
           if (i < val.size()) v = val[i];
         }
-        p = put(out.p(), v);
+        p = put(out.p(), t, l, v);
       }
     }
     *p++ = '\n';
@@ -328,7 +328,7 @@ int SaveDatFileTo(const char* path) {
     std::string head;
     FmtDatHeader(head, s);
     out.text(head);
-    return putRows(out, r, s, *src.anFrq, [](char* p, double v) {
+    return putRows(out, r, s, *src.anFrq, [](char* p, int, int, double v) {
       *p++ = ' ';
       return tq::fmtFixed(p, v, 3);
     });
@@ -340,7 +340,7 @@ int SaveNormTo(const char* path) {
   const DatShape s = src.shape;
   const double l1 = src.lmin1, l2 = src.lmin2;
   return writeWith(path, false, [&](LineBuf& out) {
-    return putRows(out, r, s, *src.anFrq, [l1, l2](char* p, double v) {
+    return putRows(out, r, s, *src.anFrq, [l1, l2](char* p, int, int, double v) {
       *p++ = ' ';
       p = tq::fmtFixed(p, v - l1, 3);
       *p++ = ' ';
