@@ -52,15 +52,22 @@ void sparseDataFile(const std::string& path, int nTrc, int nLvl, long nSmp, off_
   ASSERT_EQ(::truncate(path.c_str(), size), 0);
 }
 
-// What a child process measured, written for its parent to show.
-void tell(const std::string& path, const std::string& text) {
-  std::ofstream f(path);
+// What a death-test child measured, written for its parent to show (the
+// child runs the test from its start, with a working directory of its own).
+std::string toldPath(pid_t parent) { return ::testing::TempDir() + "quanrel-told-" + std::to_string(parent) + ".txt"; }
+void tell(const std::string& text) {
+  std::ofstream f(toldPath(::getppid()));
   f << text;
 }
-std::string told(const std::string& path) {
-  std::ifstream f(path);
+// What the child told, then forgotten; "" when it told nothing.
+std::string told() {
+  const std::string path = toldPath(::getpid());
   std::stringstream ss;
-  ss << f.rdbuf();
+  {
+    std::ifstream f(path);
+    ss << f.rdbuf();
+  }
+  std::remove(path.c_str());
   return ss.str();
 }
 
@@ -104,12 +111,12 @@ TEST_F(AppTest, LoadDataTakesTheStoreAndItsFrequencyTablesAndNoCopies) {
     // The readings and three tables of 8 bytes a point: the plan's
     // frequencies, the store's sweep record's and Nrm.
     const long want = 4 * 8 * kN;
-    tell(dir + "/peak.txt", "Load Data of 1 x 1 x 4,000,000: the peak grew by " + std::to_string(grew) +
-                                " bytes for the readings and tables of " + std::to_string(want));
+    tell("Load Data of 1 x 1 x 4,000,000: the peak grew by " + std::to_string(grew) +
+         " bytes for the readings and tables of " + std::to_string(want));
     std::_Exit(NSmp == kN && numPlots() == 1 && grew <= want + (24L << 20) ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
-  std::printf("%s\n", told(dir + "/peak.txt").c_str());
+  std::printf("%s\n", told().c_str());
 }
 
 TEST_F(AppTest, LoadDataUnderAnAddressSpaceLimitKeepsTheProgramAndWhatItShows) {
@@ -149,13 +156,12 @@ TEST_F(AppTest, LoadDataUnderAnAddressSpaceLimitKeepsTheProgramAndWhatItShows) {
       const bool said = !texts.empty() && texts[0].rfind("Load Data File / ", 0) == 0;
       const bool mayLoad = TrcStoreMaxBytes() >= static_cast<std::size_t>(kNeed);
       const bool ok = c.fits && mayLoad ? loaded : kept && said;
-      tell(dir + "/as.txt", "headroom " + std::to_string(c.headroomMb) + " MB: loaded " + std::to_string(loaded) +
-                                ", kept " + std::to_string(kept) + ", popup \"" +
-                                (texts.empty() ? std::string() : texts[0]) + "\"");
+      tell("headroom " + std::to_string(c.headroomMb) + " MB: loaded " + std::to_string(loaded) + ", kept " +
+           std::to_string(kept) + ", popup \"" + (texts.empty() ? std::string() : texts[0]) + "\"");
       std::_Exit(ok ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << "headroom " << c.headroomMb << " MB";
-    std::printf("%s\n", told(dir + "/as.txt").c_str());
+    std::printf("%s\n", told().c_str());
   }
 }
 
@@ -186,15 +192,15 @@ TEST_F(AppTest, PrintDataTakesNoMemoryThatGrowsWithTheStore) {
     const long before = statusKb("VmHWM:");
     menu(M_RES_PRTDAT);
     const long grew = (statusKb("VmHWM:") - before) * 1024;
-    tell(dir + "/peak.txt", "Print Data of 1 x 400,000 x 10: the peak grew by " + std::to_string(grew) +
-                                " bytes for a data text of 32 MB");
+    tell("Print Data of 1 x 400,000 x 10: the peak grew by " + std::to_string(grew) +
+         " bytes for a data text of 32 MB");
     std::ifstream f(pdf);
     std::string head(4, '\0');
     f.read(head.data(), 4);
     std::_Exit(head == "%PDF" && messageTexts().empty() && grew < (16L << 20) ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
-  std::printf("%s\n", told(dir + "/peak.txt").c_str());
+  std::printf("%s\n", told().c_str());
   tqui::test::SetPrintFile("");
 }
 
