@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <thread>
 
@@ -44,6 +45,13 @@ class DataFiles : public ::testing::Test {
 };
 
 double threeByTwo(int t, int l, int i) { return -(100.0 * i + 10.0 * t + l) - 0.5; }
+
+// Trace 0, level step 0, point 0 of the store; NaN when the store lacks it.
+double firstReading() {
+  double v = std::nan("");
+  r.get(0, 0, 0, v);
+  return v;
+}
 
 }  // namespace
 
@@ -354,7 +362,7 @@ TEST_F(DataFiles, TextFormattersGiveTheFileBytes) {
   EXPECT_EQ(d.store.at(2, 1)->Val, r.at(2, 1)->Val);
 }
 
-TEST_F(DataFiles, ReaderTakesNegativeCountsAsTheyCome) {
+TEST_F(DataFiles, ReaderTakesANegativeLevelCountAsItComes) {
   // A level sweep from -10 to -90 dBm in steps of +10 plans -7 level steps:
   // the file saved then has the header and the frequencies only.
   NTrc = 1;
@@ -374,16 +382,22 @@ TEST_F(DataFiles, ReaderTakesNegativeCountsAsTheyCome) {
   EXPECT_EQ(NSmp, 3);
   EXPECT_EQ(AnFrq, (std::vector<double>{100, 200, 300}));
   EXPECT_EQ(r.nLvl(0), 0);
-  // Negative trace or point counts: the loops over them run no time.
-  testutil::spit(p, "R C: -1\nL S C: 1\nM C: 2\n100\n200\n");
-  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
-  EXPECT_EQ(NTrc, 0);
-  EXPECT_EQ(AnFrq, (std::vector<double>{100, 200}));
-  testutil::spit(p, "R C: 1\nL S C: 1\nM C: -1\n");
-  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0);
-  EXPECT_EQ(NTrc, 1);
-  EXPECT_EQ(NSmp, 0);
-  EXPECT_TRUE(AnFrq.empty());
+}
+
+TEST_F(DataFiles, NegativeTraceOrPointCountsAreRefusedAndTheStoreStays) {
+  // The program never writes them: such a file is not one of its data files.
+  make(1, 1, {7}, [](int, int, int) { return -7.0; });
+  const std::string p = dir.path("neg.dat");
+  for (const std::string& text :
+       {fixture("negative_traces.dat"), fixture("negative_points.dat"),
+        std::string("R C: -1\nL S C: 1\nM C: 2\n100\n200\n"), std::string("R C: 1\nL S C: -3\nM C: -1\n")}) {
+    testutil::spit(p, text);
+    EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1) << text;
+    EXPECT_EQ(NTrc, 1);
+    EXPECT_EQ(NSmp, 1);
+    EXPECT_EQ(AnFrq, std::vector<double>{7});
+    EXPECT_EQ(firstReading(), -7);
+  }
 }
 
 TEST_F(DataFiles, ShortFilesLoadWithZerosFromTheFirstMissingValue) {
@@ -471,7 +485,7 @@ TEST_F(DataFiles, EveryFailedAllocationRefusesTheFileAndKeepsTheStore) {
     EXPECT_EQ(st, -1) << "allocation " << k;
     EXPECT_EQ(NTrc, 1);
     EXPECT_EQ(AnFrq, std::vector<double>{7});
-    EXPECT_EQ(r.at(0, 0)->Val[0], -7);
+    EXPECT_EQ(firstReading(), -7);
   }
   ASSERT_TRUE(loaded);
   EXPECT_EQ(r.at(1, 1)->Val, (std::vector<double>{5, 10}));
@@ -496,4 +510,178 @@ TEST_F(DataFiles, NamedPipeOrDeviceIsRefusedWithoutWaiting) {
   EXPECT_EQ(st, -1);
   EXPECT_LT(took, std::chrono::seconds(4));
   EXPECT_EQ(LoadDatFileFrom("/dev/zero"), -1);
+}
+
+namespace {
+
+// A file of the given head followed by a hole up to size bytes (which reads
+// as NUL bytes and takes no disk space).
+void sparseFile(const std::string& path, const std::string& head, off_t size) {
+  testutil::spit(path, head);
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+}  // namespace
+
+TEST_F(DataFiles, ShortFilesClaimingHugeCountsAreRefusedUntried) {
+  make(1, 1, {7}, [](int, int, int) { return -7.0; });
+  // 75 bytes asking for 10^8 points; 71 bytes asking for 3 x 1000 x 170000 readings.
+  for (const char* name : {"claims_100m_points.dat", "claims_3x1000x170000.dat"}) {
+    const std::string p = dir.path(name);
+    testutil::spit(p, fixture(name));
+    int st = 0;
+    bool refused = false;
+    std::size_t asked = 0;
+    {
+      testutil::AllocMeter meter(std::size_t(64) << 20);
+      st = LoadDatFileFrom(p.c_str());
+      refused = meter.refused();
+      asked = meter.requested();
+    }
+    EXPECT_EQ(st, -1) << name;
+    EXPECT_FALSE(refused) << name << ": the store was attempted";
+    EXPECT_LT(asked, std::size_t(1) << 20) << name;
+    EXPECT_EQ(NTrc, 1);
+    EXPECT_EQ(AnFrq, std::vector<double>{7});
+    EXPECT_EQ(firstReading(), -7);
+  }
+}
+
+TEST_F(DataFiles, LargeCountsLoadOnlyFromAFileThatCanHoldTheirValues) {
+  // 9 million points of one reading: 18 million numbers, at least 36 MB of
+  // text. A file that long loads (values missing from the hole on are 0); the
+  // same header in a file of 1 MB cannot hold them and is refused.
+  const std::string head = "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 9000000\n100 -1\n";
+  const std::string p = dir.path("large.dat");
+  sparseFile(p, head, off_t(40) << 20);
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 1);
+  EXPECT_EQ(NSmp, 9000000);
+  EXPECT_EQ(AnFrq[0], 100);
+  EXPECT_EQ(r.at(0, 0)->Val[0], -1);
+  EXPECT_EQ(r.at(0, 0)->Val[8999999], 0);
+  sparseFile(p, head, off_t(1) << 20);
+  EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1);
+  EXPECT_EQ(NSmp, 9000000);  // the store loaded before stays
+}
+
+TEST_F(DataFiles, AHeaderLongerThanAFewKilobytesIsRefused) {
+  make(1, 1, {7}, [](int, int, int) { return -7.0; });
+  const std::string p = dir.path("long.dat");
+  const std::string counts = " 1\nLevel Sweep Count: 1\nMeasurement Count: 1\n100 -1\n";
+  for (const std::string& text : {std::string(20000, 'W') + " Count:" + counts,
+                                  "Repetition" + std::string(20000, ' ') + "Count:" + counts,
+                                  "Repetition  Count:" + std::string(20000, '\n') + counts}) {
+    testutil::spit(p, text);
+    EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1) << text.size();
+    EXPECT_EQ(AnFrq, std::vector<double>{7});
+  }
+}
+
+TEST_F(DataFiles, AFileOfNulBytesIsRefusedAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 4 GiB of NUL bytes, one endless header word: the read must end within
+  // its first kilobytes, long before the alarm ends the process.
+  const std::string p = dir.path("nul.dat");
+  sparseFile(p, "", off_t(4) << 30);
+  EXPECT_EXIT(
+      {
+        ::alarm(3);
+        const int st = LoadDatFileFrom(p.c_str());
+        std::_Exit(st == -1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DataFiles, EveryByteALoadTakesIsChargedToTheLimit) {
+  // The smallest limit that takes the file, then what the load asks the heap
+  // for under it: no more than the limit and the reader's own buffer.
+  struct Shape {
+    int nTrc, nLvl, nSmp;
+  };
+  for (const Shape& s : {Shape{1, 1, 50000}, Shape{2, 3, 5000}, Shape{1, 4000, 2}}) {
+    testutil::resetCore();
+    std::vector<double> frq(static_cast<std::size_t>(s.nSmp));
+    for (std::size_t i = 0; i < frq.size(); ++i) frq[i] = 100.0 + static_cast<double>(i);
+    make(s.nTrc, s.nLvl, frq, [](int t, int l, int i) { return -(t + l + i % 7); });
+    const std::string p = dir.path("shape.dat");
+    ASSERT_EQ(SaveDatFileTo(p.c_str()), 0);
+    std::size_t lo = 0, hi = std::size_t(1) << 24;  // readings; hi takes it
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      testutil::resetCore();
+      TrcStoreLimit(mid);
+      (LoadDatFileFrom(p.c_str()) == 0 ? hi : lo) = mid;
+    }
+    testutil::resetCore();
+    TrcStoreLimit(hi);
+    int st = -1;
+    std::size_t asked = 0;
+    {
+      testutil::AllocMeter meter;
+      st = LoadDatFileFrom(p.c_str());
+      asked = meter.requested();
+    }
+    TrcStoreLimit(std::size_t(512) << 20);
+    ASSERT_EQ(st, 0);
+    EXPECT_LE(asked, hi * sizeof(double) + (std::size_t(256) << 10))
+        << s.nTrc << " x " << s.nLvl << " x " << s.nSmp << ": limit " << hi * sizeof(double) << " bytes";
+  }
+}
+
+TEST_F(DataFiles, WritingTakesNoMemoryThatGrowsWithTheStore) {
+  struct Case {
+    const char* name;
+    int nLvlSmall, nSmpSmall, nLvlLarge, nSmpLarge;
+  };
+  // Many level steps (columns) for the data and normalization files, many
+  // points for the correction table.
+  for (const Case& c : {Case{"w.dat", 1000, 2, 200000, 2}, Case{"w.nrm", 1000, 2, 200000, 2},
+                        Case{"w.fda", 1, 1000, 1, 1000000}}) {
+    std::size_t asked[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      testutil::resetCore();
+      const int nLvl = k ? c.nLvlLarge : c.nLvlSmall, nSmp = k ? c.nSmpLarge : c.nSmpSmall;
+      make(1, nLvl, std::vector<double>(static_cast<std::size_t>(nSmp), 100.0),
+           [](int, int, int) { return -1.5; });
+      const std::string p = dir.path(c.name);
+      testutil::AllocMeter meter;
+      const bool nrm = std::string(c.name) == "w.nrm";
+      ASSERT_EQ(nrm ? SaveNormTo(p.c_str()) : SaveDatFileTo(p.c_str()), 0) << c.name;
+      asked[k] = meter.requested();
+    }
+    EXPECT_LT(asked[1], asked[0] + (std::size_t(256) << 10))
+        << c.name << ": " << asked[0] << " bytes for the small store, " << asked[1] << " for the large";
+  }
+}
+
+TEST_F(DataFiles, EveryFailedAllocationInASaveIsReportedAndTheOldFileStays) {
+  make(2, 2, {100, 200, 300}, threeByTwo);
+  for (const char* name : {"s.dat", "s.fda"}) {
+    const std::string p = dir.path(name);
+    bool saved = false;
+    for (long k = 0; k < 1000 && !saved; ++k) {
+      testutil::spit(p, "old");
+      int st = 0;
+      bool refused = false, threw = false;
+      {
+        testutil::AllocMeter meter(SIZE_MAX, k);
+        try {
+          st = SaveDatFileTo(p.c_str());
+        } catch (...) {
+          threw = true;
+        }
+        refused = meter.refused();
+      }
+      ASSERT_FALSE(threw) << name << ": allocation " << k;
+      if (!refused) {
+        EXPECT_EQ(st, 0) << name;
+        saved = true;
+        break;
+      }
+      EXPECT_NE(st, 0) << name << ": allocation " << k;
+      EXPECT_EQ(testutil::slurp(p), "old") << name << ": allocation " << k;
+    }
+    EXPECT_TRUE(saved) << name;
+    EXPECT_NE(testutil::slurp(p), "old");
+  }
 }

@@ -8,7 +8,14 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <limits>
+#include <memory>
 #include <cmath>
 #include <thread>
 
@@ -351,4 +358,97 @@ TEST_F(GraphTest, LiveSweepLeavesOnTheScreenWhatAFullRedrawShows) {
         for (int x = 0; x < full.width(); ++x)
             if (full.pixel(x, y) == qRgb(255, 255, 255)) ++white;
     EXPECT_GE(white, 9);
+}
+
+TEST_F(GraphTest, InPlacePlotReadsTheCallersValuesWhileTheirOwnersLive) {
+    auto xs = std::make_shared<std::vector<double>>(std::vector<double>{1, 2, 3});
+    auto ys = std::make_shared<std::vector<double>>(std::vector<double>{-1, -2, -3});
+    const int h = PlotXYInPlace(p, g, xs->data(), xs, ys->data(), ys, 3, VAL_CONNECTED_POINTS,
+                                VAL_SMALL_SOLID_SQUARE, VAL_SOLID, 1, 0x00FF00);
+    ASSERT_GT(h, 0);
+    auto plots = tqui::test::GraphPlots(p, g);
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0].handle, h);
+    EXPECT_EQ(plots[0].x, *xs);
+    EXPECT_EQ(plots[0].y, *ys);
+    EXPECT_EQ(plots[0].color, 0x00FF00);
+    // No copy: the graph sees the values where they lie.
+    (*ys)[1] = -20;
+    plots = tqui::test::GraphPlots(p, g);
+    EXPECT_EQ(plots[0].y, (std::vector<double>{-1, -20, -3}));
+    // Once the values go, the plot draws nothing and reads nothing, until deleted.
+    ys.reset();
+    DisplayPanel(p);
+    RefreshGraph(p, g);
+    ProcessDrawEvents();
+    plots = tqui::test::GraphPlots(p, g);
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_TRUE(plots[0].x.empty());
+    EXPECT_TRUE(plots[0].y.empty());
+    int n = 0;
+    GetCtrlAttribute(p, g, ATTR_NUM_PLOTS, &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(DeleteGraphPlot(p, g, h, 1), 0);
+    EXPECT_EQ(PlotXYInPlace(p, g, nullptr, xs, nullptr, xs, 2, 0, 0, 0, 1, 0), UIE_BAD_VALUE);
+}
+
+namespace {
+// The address space the process takes now.
+rlim_t vmSizeBytes() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::strtoull(line.c_str() + 7, nullptr, 10)) * 1024;
+    return 0;
+}
+}  // namespace
+
+TEST_F(GraphTest, RoomForPlotsIsReservedOrRefused) {
+    EXPECT_EQ(ReserveGraphPlots(p, g, 1000), 0);
+    EXPECT_EQ(ReserveGraphPlots(p, g, -1), UIE_BAD_VALUE);
+    // Far more room than the process may take: refused, and the graph goes on.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    const int count = std::numeric_limits<int>::max();
+    const rlim_t want = static_cast<rlim_t>(count) * GraphPlotBytes();
+    rlimit lim = old;
+    lim.rlim_cur = std::min<rlim_t>(old.rlim_cur, vmSizeBytes() + want / 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lim), 0);
+    const int st = ReserveGraphPlots(p, g, count);
+    ::setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(st, UIE_OUT_OF_MEMORY);
+    double xs[2] = {1, 2}, ys[2] = {3, 4};
+    EXPECT_GT(PlotXY(p, g, xs, ys, 2, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1,
+                     VAL_RED),
+              0);
+    EXPECT_GT(GraphPlotBytes(), 0u);
+}
+
+TEST_F(GraphTest, ALineOfManyPointsIsDrawnWhole) {
+    // 20,000 points on one level: drawn in pieces, the line has no gap.
+    SetCtrlAttribute(p, g, ATTR_PLOT_BGCOLOR, VAL_BLACK);
+    SetCtrlAttribute(p, g, ATTR_XGRID_VISIBLE, 0);
+    SetCtrlAttribute(p, g, ATTR_YGRID_VISIBLE, 0);
+    SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 0, 100);
+    SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_MANUAL, 0, 100);
+    const int n = 20000;
+    std::vector<double> xs(n), ys(n, 50.0);
+    for (int i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = 100.0 * i / (n - 1);
+    PlotXY(p, g, xs.data(), ys.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1,
+           0x00FF00);
+    DisplayPanel(p);
+    ProcessDrawEvents();
+    const QImage img = tqui::test::CtrlWidget(p, g)->grab().toImage();
+    int first = -1, last = -1, columns = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        bool green = false;
+        for (int y = 0; y < img.height() && !green; ++y) green = img.pixel(x, y) == qRgb(0, 255, 0);
+        if (!green) continue;
+        if (first < 0) first = x;
+        last = x;
+        ++columns;
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first, 400);
+    EXPECT_EQ(columns, last - first + 1);
 }

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
 TEST_F(UiTest, MessagePopupIsRecordedAndDoesNotBlock) {
     EXPECT_EQ(MessagePopup("fmin > fmax", "Swapping fmin with fmax."), 0);
@@ -136,4 +139,36 @@ TEST_F(UiTest, PictureFromImageTextOutlivesItsBitmap) {
     auto* l = static_cast<QLabel*>(tqui::test::CtrlWidget(p, pic));
     EXPECT_FALSE(l->pixmap().isNull());
     EXPECT_EQ(GetUserBitmapFromText("not an image", 0, &bm), UIE_BAD_VALUE);
+}
+
+TEST_F(UiTest, PrintedLinesAreAskedForOneAtATimeAndNoLongerThanThePage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString pdf = dir.filePath("lines.pdf");
+    tqui::test::SetPrintFile(pdf.toStdString());
+    int asked = 0;
+    std::size_t widest = 0;
+    std::size_t longest = 0;
+    const int st = PrintTextLines(
+        [&](std::string& line, std::size_t maxChars) {
+            if (asked == 200) return false;
+            ++asked;
+            widest = std::max(widest, maxChars);
+            // A line far wider than any page, made only as long as asked.
+            while (line.size() < maxChars && line.size() < 1000000) line += " -12.345";
+            longest = std::max(longest, line.size());
+            return true;
+        },
+        "");
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(asked, 200);
+    EXPECT_TRUE(isPdf(pdf));
+    // An A4 or letter page in a 9-point monospace font holds about a hundred characters.
+    EXPECT_GT(widest, 90u);
+    EXPECT_LT(widest, 2000u);
+    EXPECT_LT(longest, widest + 8);
+    // A line maker that runs out of memory ends the print with the failure.
+    EXPECT_EQ(PrintTextLines([](std::string&, std::size_t) -> bool { throw std::bad_alloc(); }, ""),
+              UIE_OUT_OF_MEMORY);
+    tqui::test::SetPrintFile("");
 }

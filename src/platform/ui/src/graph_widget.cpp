@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace tqui {
@@ -175,11 +176,27 @@ QRect GraphWidget::plotRect() const {
     return r;
 }
 
+bool GraphWidget::valsOf(const Group& g, Vals* v) {
+    if (g.data) {
+        v->x = g.data->x.data();
+        v->y = g.data->y.data();
+        return true;
+    }
+    if (!g.xs || !g.ys) return false;
+    v->keepX = g.xOwner.lock();
+    v->keepY = g.yOwner.lock();
+    if (!v->keepX || !v->keepY) return false;
+    v->x = g.xs;
+    v->y = g.ys;
+    return true;
+}
+
 void GraphWidget::noteBounds(const Group& g) {
-    if (!g.data) return;
+    Vals v;
+    if (!valsOf(g, &v)) return;
     Bounds& yb = yb_[g.look.yAxis == VAL_RIGHT_YAXIS ? 1 : 0];
-    const double* xs = g.data->x.data();
-    const double* ys = g.data->y.data();
+    const double* xs = v.x;
+    const double* ys = v.y;
     for (std::size_t i = 0; i < g.n; ++i) {
         if (!g.has(i)) continue;
         xb_.add(xs[i]);
@@ -292,9 +309,10 @@ void GraphWidget::storeKey() {
 
 void GraphWidget::drawGroup(QPainter* p, const Group& g, const Map& mx, const Map& my,
                             QImage* img) {
-    if (!mx.ok || !my.ok || !g.data || g.alive == 0) return;
-    const double* xs = g.data->x.data();
-    const double* ys = g.data->y.data();
+    Vals v;
+    if (!mx.ok || !my.ok || g.alive == 0 || !valsOf(g, &v)) return;
+    const double* xs = v.x;
+    const double* ys = v.y;
     const Look& lk = g.look;
     if (lk.single) {
         for (std::size_t i = 0; i < g.n; ++i)
@@ -310,19 +328,32 @@ void GraphWidget::drawGroup(QPainter* p, const Group& g, const Map& mx, const Ma
                  penStyle(lk.lineStyle));
         p->setPen(pen);
         p->setBrush(Qt::NoBrush);
+        // The line goes out in pieces of a bounded number of points, each
+        // beginning where the last ended, so that drawing takes the same
+        // memory however many points a plot has.
+        constexpr qsizetype kPiece = 4096;
         QPolygonF poly;
-        poly.reserve(static_cast<qsizetype>(n));
+        poly.reserve(static_cast<qsizetype>(std::min<size_t>(n, kPiece)));
+        bool goesOn = false;  // poly begins with the last point of a piece drawn
         for (size_t i = 0; i < n; ++i) {
             double x = mx(xs[i]), y = my(ys[i]);
             if (!std::isfinite(x) || !std::isfinite(y)) {
                 if (poly.size() > 1) p->drawPolyline(poly);
                 poly.clear();
+                goesOn = false;
                 continue;
             }
             poly.append(QPointF(clampPix(x), clampPix(y)));
+            if (poly.size() == kPiece) {
+                p->drawPolyline(poly);
+                const QPointF last = poly.back();
+                poly.clear();
+                poly.append(last);
+                goesOn = true;
+            }
         }
         if (poly.size() > 1) p->drawPolyline(poly);
-        if (poly.size() == 1) p->drawPoint(poly[0]);
+        if (poly.size() == 1 && !goesOn) p->drawPoint(poly[0]);
     }
     if (markers) {
         int freq = std::max(1, lk.pointFreq);
@@ -440,9 +471,18 @@ int GraphWidget::addPoint(double x, double y, int pointStyle, int color) {
         groups_.push_back(std::move(g));
         run = &groups_.back();
     }
-    run->data->x.push_back(x);
-    run->data->y.push_back(y);
-    if (!run->dead.empty()) run->dead.push_back(false);
+    // Memory that runs out leaves the graph as it was.
+    Series& d = *run->data;
+    try {
+        d.x.push_back(x);
+        d.y.push_back(y);
+        if (!run->dead.empty()) run->dead.push_back(false);
+    } catch (...) {
+        d.x.resize(run->n);
+        d.y.resize(run->n);
+        if (run->count == 0) groups_.pop_back();
+        throw;
+    }
     ++run->count;
     ++run->alive;
     ++run->n;
@@ -473,16 +513,25 @@ int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, i
     g.n = count;
     // A line over the values of the run of points just before it (the
     // measurement's level step) shares the run's values.
+    // Room for the new plot first: memory that runs out leaves the graph as it was.
+    if (groups_.size() == groups_.capacity()) groups_.reserve(groups_.size() * 2 + 1);
     if (!groups_.empty()) {
         Group& run = groups_.back();
         if (run.look.single && run.alive > 0 && run.first + run.count == nextHandle_ &&
             run.data.use_count() == 1 && run.n <= count &&
             std::memcmp(run.data->x.data(), x, run.n * sizeof(double)) == 0 &&
             std::memcmp(run.data->y.data(), y, run.n * sizeof(double)) == 0) {
-            run.data->x.insert(run.data->x.end(), x + run.n, x + count);
-            run.data->y.insert(run.data->y.end(), y + run.n, y + count);
-            run.data->x.shrink_to_fit();
-            run.data->y.shrink_to_fit();
+            Series& d = *run.data;
+            try {
+                d.x.insert(d.x.end(), x + run.n, x + count);
+                d.y.insert(d.y.end(), y + run.n, y + count);
+            } catch (...) {
+                d.x.resize(run.n);
+                d.y.resize(run.n);
+                throw;
+            }
+            d.x.shrink_to_fit();
+            d.y.shrink_to_fit();
             g.data = run.data;
         }
     }
@@ -499,6 +548,41 @@ int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, i
     drawNewLine(ref);
     return ref.first;
 }
+
+int GraphWidget::addXYInPlace(const double* x, std::weak_ptr<const void> xOwner, const double* y,
+                              std::weak_ptr<const void> yOwner, int n, int plotStyle,
+                              int pointStyle, int lineStyle, int pointFreq, int color) {
+    Group g;
+    g.first = nextHandle_;
+    g.count = 1;
+    g.alive = 1;
+    g.look.yAxis = activeY;
+    g.look.plotStyle = plotStyle;
+    g.look.pointStyle = pointStyle;
+    g.look.lineStyle = lineStyle;
+    g.look.pointFreq = pointFreq;
+    g.look.color = 0xFF000000u | static_cast<QRgb>(color & 0xFFFFFF);
+    g.look.single = false;
+    g.n = static_cast<std::size_t>(n);
+    g.xs = x;
+    g.ys = y;
+    g.xOwner = std::move(xOwner);
+    g.yOwner = std::move(yOwner);
+    groups_.push_back(std::move(g));
+    ++alive_;
+    ++nextHandle_;
+    const Group& ref = groups_.back();
+    if (!boundsDirty_) noteBounds(ref);
+    drawNewLine(ref);
+    return ref.first;
+}
+
+void GraphWidget::reservePlots(std::size_t count) {
+    if (count > groups_.max_size() - groups_.size()) throw std::bad_alloc();
+    groups_.reserve(groups_.size() + count);
+}
+
+std::size_t GraphWidget::plotBytes() { return sizeof(Group); }
 
 const GraphWidget::Group* GraphWidget::groupOf(int handle) const {
     auto it = std::upper_bound(groups_.begin(), groups_.end(), handle,
@@ -519,9 +603,12 @@ void GraphWidget::forEachPlot(const std::function<void(const PlotView&)>& visit)
         v.look = g.look;
         if (!g.look.single) {
             v.handle = g.first;
-            v.xs = g.data->x.data();
-            v.ys = g.data->y.data();
-            v.n = g.n;
+            Vals vals;
+            if (valsOf(g, &vals)) {
+                v.xs = vals.x;
+                v.ys = vals.y;
+                v.n = g.n;
+            }
             visit(v);
             continue;
         }
@@ -542,11 +629,15 @@ bool GraphWidget::plotOf(int handle, PlotView* out) const {
     const auto i = static_cast<std::size_t>(handle - g->first);
     if (g->look.single && !g->has(i)) return false;
     if (out) {
+        *out = PlotView{};
         out->handle = handle;
         out->look = g->look;
-        out->xs = g->data->x.data() + (g->look.single ? i : 0);
-        out->ys = g->data->y.data() + (g->look.single ? i : 0);
-        out->n = g->look.single ? 1 : g->n;
+        Vals vals;
+        if (valsOf(*g, &vals)) {
+            out->xs = vals.x + (g->look.single ? i : 0);
+            out->ys = vals.y + (g->look.single ? i : 0);
+            out->n = g->look.single ? 1 : g->n;
+        }
     }
     return true;
 }
@@ -569,6 +660,9 @@ int GraphWidget::deletePlot(int handle) {
         --alive_;
         if (g->alive == 0) {
             g->data.reset();
+            g->xs = g->ys = nullptr;
+            g->xOwner.reset();
+            g->yOwner.reset();
             g->dead = {};
             g->n = 0;
             ++emptyGroups_;

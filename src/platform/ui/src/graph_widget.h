@@ -50,7 +50,8 @@ public:
         bool operator==(const Look&) const = default;
     };
     // One plot as the graph holds it: xs and ys point at its n values (one
-    // for a single point), valid until the graph's plots change.
+    // for a single point), valid until the graph's plots change; none (n 0)
+    // for a plot drawn in place whose values have gone.
     struct PlotView {
         int handle = 0;
         Look look;
@@ -62,6 +63,14 @@ public:
     int addPoint(double x, double y, int pointStyle, int color);
     int addXY(const double* x, const double* y, int n, int plotStyle, int pointStyle,
               int lineStyle, int pointFreq, int color);
+    // An XY plot drawn from x and y where they lie, while both owners live.
+    int addXYInPlace(const double* x, std::weak_ptr<const void> xOwner, const double* y,
+                     std::weak_ptr<const void> yOwner, int n, int plotStyle, int pointStyle,
+                     int lineStyle, int pointFreq, int color);
+    // Room for count more plots; throws std::bad_alloc when there is none.
+    void reservePlots(std::size_t count);
+    // Heap bytes one plot's record takes (its values aside).
+    static std::size_t plotBytes();
     int deletePlot(int handle);   // -1 all; UIE_PLOT_NOT_FOUND when gone
     int numPlots() const { return alive_; }
     // The plots on the graph, in handle order.
@@ -123,8 +132,22 @@ private:
         std::shared_ptr<Series> data;   // null once every plot of the group is gone
         std::size_t n = 0;              // values of data the group uses
         std::vector<bool> dead;         // points deleted one by one; empty while none
+        // A plot drawn in place (data null): values it does not hold, and
+        // their owners, which say whether they are still there.
+        const double* xs = nullptr;
+        const double* ys = nullptr;
+        std::weak_ptr<const void> xOwner, yOwner;
         bool has(std::size_t i) const { return dead.empty() || !dead[i]; }
     };
+    // The values of a group to read now, kept while this lives.
+    struct Vals {
+        const double* x = nullptr;
+        const double* y = nullptr;
+        std::shared_ptr<const void> keepX, keepY;
+    };
+    // false when the group has no values (all deleted, or drawn in place from
+    // values that have gone).
+    static bool valsOf(const Group& g, Vals* v);
     // In handle order (handles only grow, so new ones go to the end). A group
     // whose plots are all gone stays empty until such groups outnumber the others.
     std::vector<Group> groups_;

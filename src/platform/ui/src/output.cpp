@@ -10,7 +10,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <map>
+#include <new>
+#include <string>
+#include <string_view>
 
 namespace tqui {
 namespace {
@@ -218,29 +222,59 @@ int PrintPanel(int panel, const char* fileName, int scaling, int, int showDialog
 
 int PrintTextBuffer(const char* text, const char* fileName) {
     if (!text) return UIE_BAD_VALUE;
+    // Line by line from the caller's text: no copy of it is made.
+    const std::string_view all(text);
+    std::size_t at = 0;
+    return PrintTextLines(
+        [&](std::string& line, std::size_t maxChars) {
+            if (at >= all.size()) return false;
+            std::size_t end = all.find('\n', at);
+            if (end == std::string_view::npos) end = all.size();
+            line.assign(all.substr(at, std::min(end - at, maxChars)));
+            at = end + 1;
+            return true;
+        },
+        fileName);
+}
+
+int PrintTextLines(const std::function<bool(std::string& line, std::size_t maxChars)>& next,
+                   const char* fileName) {
+    if (!next) return UIE_BAD_VALUE;
     if (!ensureApp()) return UIE_NOT_INITIALIZED;
-    QPrinter printer(QPrinter::HighResolution);
-    int r = preparePrinter(printer, fileName, false, "text", "");
-    if (r < 0) return r;
-    if (r == 1) return 0;
-    QPainter painter;
-    if (!painter.begin(&printer)) return UIE_PRINT_FAILED;
-    QFont f("DejaVu Sans Mono");
-    f.setPointSizeF(9);
-    painter.setFont(f);
-    QFontMetricsF fm(f, &printer);
-    QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    double y = fm.ascent();
-    const QStringList lines = qstr(text).split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i == lines.size() - 1 && lines[i].isEmpty()) break;
-        if (y > page.height()) {
-            printer.newPage();
-            y = fm.ascent();
+    try {
+        QPrinter printer(QPrinter::HighResolution);
+        int r = preparePrinter(printer, fileName, false, "text", "");
+        if (r < 0) return r;
+        if (r == 1) return 0;
+        QPainter painter;
+        if (!painter.begin(&printer)) return UIE_PRINT_FAILED;
+        QFont f("DejaVu Sans Mono");
+        f.setPointSizeF(9);
+        painter.setFont(f);
+        QFontMetricsF fm(f, &printer);
+        QRectF page = printer.pageRect(QPrinter::DevicePixel);
+        // Lines are drawn from the page's left edge and cut by its right one:
+        // twice as many of the narrowest characters as fit cover it.
+        double narrowest = fm.horizontalAdvance(QLatin1Char(' '));
+        for (char c : std::string_view("0123456789.-+e")) narrowest = std::min(narrowest, fm.horizontalAdvance(QLatin1Char(c)));
+        const std::size_t maxChars =
+            static_cast<std::size_t>(2 * std::max(page.width(), 1.0) / std::max(narrowest, 0.5)) + 16;
+        double y = fm.ascent();
+        std::string line;
+        for (;;) {
+            line.clear();
+            if (!next(line, maxChars)) break;
+            if (line.size() > maxChars) line.resize(maxChars);
+            if (y > page.height()) {
+                printer.newPage();
+                y = fm.ascent();
+            }
+            painter.drawText(QPointF(0, y), QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+            y += fm.lineSpacing();
         }
-        painter.drawText(QPointF(0, y), lines[i]);
-        y += fm.lineSpacing();
+        painter.end();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return UIE_OUT_OF_MEMORY;
     }
-    painter.end();
-    return 0;
 }

@@ -1,5 +1,6 @@
 // The run panel's menu bar: configuration files, window size, panels, graph
 // to clipboard and printer, data text, data files, help and About.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,9 +53,51 @@ void printGraph() {
     MessagePopup("Print Graph", "No printer is available: the graph cannot be printed.");
 }
 
+// The lines of the data text one at a time (without their newlines): the
+// three header lines, then one line per point. Of the store's own sweep;
+// before any measurement of the plan in force.
+class PrtDatLines {
+ public:
+  // false after the last line; a line ends once it holds maxChars characters.
+  bool next(std::string& line, std::size_t maxChars) {
+    const DatShape s = src_.shape;
+    if (k_ < 3) {
+      const char* label[3] = {"Repetition  Count: ", "Level Sweep Count: ", "Measurement Count: "};
+      const int count[3] = {s.nTrc, s.nLvl, s.nSmp};
+      line += label[k_];
+      line += std::to_string(count[k_]);
+      ++k_;
+      return true;
+    }
+    const long long i = k_ - 3;
+    if (i >= s.nSmp) return false;
+    ++k_;
+    const std::vector<double>& frq = *src_.anFrq;
+    tq::appendFixed(line, i < static_cast<long long>(frq.size()) ? frq[static_cast<std::size_t>(i)] : 0.0, 6);
+    for (int l = 0; l < s.nLvl && line.size() < maxChars; ++l) {
+      for (int t = 0; t < s.nTrc && line.size() < maxChars; ++t) {
+        double v = 0.0;
+        r.get(t, l, static_cast<int>(i), v);  // a reading that a trace lacks prints as 0
+        line += ' ';
+        tq::appendFixed(line, v, 3);
+      }
+    }
+    return true;
+  }
+
+ private:
+  SwpPtr keep_ = r.swp;  // the sweep the lines describe stays while they are made
+  DatSource src_ = StoreSource();
+  long long k_ = 0;      // the next line
+};
+
 void printData() {
-  if (PrintTextBuffer(PrtDatText().c_str(), "") == UIE_NO_PRINTER)
+  PrtDatLines lines;
+  const int st = PrintTextLines([&](std::string& line, std::size_t maxChars) { return lines.next(line, maxChars); }, "");
+  if (st == UIE_NO_PRINTER)
     MessagePopup("Print Data", "No printer is available: the data cannot be printed.");
+  else if (st == UIE_OUT_OF_MEMORY)
+    MessagePopup("Print Data", "There is not enough memory to print the data.");
 }
 
 void openHelp() {
@@ -71,28 +114,12 @@ void about() {
 }  // namespace
 
 std::string PrtDatText() {
-  // The store's own sweep; before any measurement the plan in force.
-  const DatSource src = StoreSource();
-  const DatShape s = src.shape;
-  const std::vector<double>& frq = *src.anFrq;
-  std::string out;
-  char line[64];
-  std::snprintf(line, sizeof line, "Repetition  Count: %d\n", s.nTrc);
-  out += line;
-  std::snprintf(line, sizeof line, "Level Sweep Count: %d\n", s.nLvl);
-  out += line;
-  std::snprintf(line, sizeof line, "Measurement Count: %d\n", s.nSmp);
-  out += line;
-  for (int i = 0; i < s.nSmp; ++i) {
-    tq::appendFixed(out, i < static_cast<int>(frq.size()) ? frq[i] : 0.0, 6);
-    for (int l = 0; l < s.nLvl; ++l) {
-      for (int t = 0; t < s.nTrc; ++t) {
-        double v = 0.0;
-        r.get(t, l, i, v);  // a reading that a trace lacks prints as 0
-        out += ' ';
-        tq::appendFixed(out, v, 3);
-      }
-    }
+  PrtDatLines lines;
+  std::string out, line;
+  for (;;) {
+    line.clear();
+    if (!lines.next(line, SIZE_MAX)) break;
+    out += line;
     out += '\n';
   }
   return out;

@@ -1,8 +1,11 @@
 // Reading a data file back. The file is read as a stream in pieces, never
-// whole: the three counts are taken as they come, the store they ask for is
-// checked against the store limit before it is built, the values are read in
-// sequence (line ends do not matter) and the result replaces the store only
-// whole. Any allocation that fails refuses the file and changes nothing.
+// whole: the header must lie within its first kilobytes, the three counts are
+// checked (no negative trace or point count, nothing the file cannot hold,
+// nothing beyond the store limit) before anything is built, the values are
+// read in sequence (line ends do not matter) and the result is built aside and
+// replaces the store only whole. Any allocation that fails refuses the file
+// and changes nothing.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,18 +27,41 @@ namespace {
 constexpr std::size_t kPiece = std::size_t(64) << 10;  // bytes read at a time
 // A value longer than this (no saved file comes near it) counts as no number.
 constexpr std::size_t kMaxToken = std::size_t(64) << 10;
+// The three header lines of a saved file take some 70 bytes: a header that
+// has not ended within this many is no header (a file of NUL bytes is one
+// endless word), and the read ends there.
+constexpr std::size_t kMaxHeader = std::size_t(16) << 10;
+// A load of up to this many bytes is made from any file, however short
+// (values it lacks are 0). Beyond it the file must be long enough to hold
+// every value its counts name, so that a few bytes cannot ask for gigabytes
+// of zeros.
+constexpr std::size_t kZeroFillBytes = std::size_t(256) << 20;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
 
 // The text, from memory or from a file descriptor in pieces.
 class Input {
  public:
-  explicit Input(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
-  explicit Input(int fd) : fd_(fd) { buf_.resize(kPiece); }
+  explicit Input(std::string_view text)
+      : p_(text.data()), end_(text.data() + text.size()), start_(p_), textEnd_(end_) {}
+  // Room for a piece and the unread part of a token before it, once.
+  explicit Input(int fd) : fd_(fd) { buf_.resize(kPiece + kMaxToken); }
 
   bool readError() const { return error_; }
+  // Offset of the next unread byte from the start of the text.
+  std::size_t pos() const { return base_ + static_cast<std::size_t>(p_ - start_); }
+  // Nothing at or beyond offset n is read until the limit is lifted again
+  // (nolimit()): the text seems to end there.
+  void limit(std::size_t n) {
+    stop_ = n;
+    if (fd_ < 0 && pos() + static_cast<std::size_t>(end_ - p_) > n) end_ = start_ + (n - base_);
+  }
+  void nolimit() {
+    stop_ = SIZE_MAX;
+    if (fd_ < 0) end_ = textEnd_;
+  }
 
-  bool word() {  // a header word of any length
+  bool word() {  // a header word, as long as the limit in force lets it be
     skip();
     if (p_ == end_) return false;
     for (;;) {
@@ -96,48 +122,88 @@ class Input {
     return true;
   }
   // Keeps the unread part and appends the next piece of the file; false at
-  // the end of the file or on a read error.
+  // the end of the file, at the limit in force or on a read error.
   bool more() {
     if (fd_ < 0) return false;
     const std::size_t keep = static_cast<std::size_t>(end_ - p_);
-    if (keep + kPiece > buf_.size()) buf_.resize(keep + kPiece);
-    if (keep && p_ != buf_.data()) std::copy(p_, end_, buf_.data());
+    const std::size_t have = pos() + keep;  // offset of the first byte not yet read
+    if (have >= stop_) return false;
+    const std::size_t want = std::min(kPiece, stop_ - have);
+    base_ = pos();
+    if (keep + want > buf_.size()) {
+      // More kept than the buffer was made for: a larger one takes it.
+      std::vector<char> larger(keep + want);
+      std::copy(p_, end_, larger.data());
+      buf_.swap(larger);
+    } else if (keep && p_ != buf_.data()) {
+      std::copy(p_, end_, buf_.data());
+    }
     ssize_t n;
     do {
-      n = ::read(fd_, buf_.data() + keep, kPiece);
+      n = ::read(fd_, buf_.data() + keep, want);
     } while (n < 0 && errno == EINTR);
     if (n < 0) error_ = true;
-    p_ = buf_.data();
+    p_ = start_ = buf_.data();
     end_ = p_ + keep + (n > 0 ? n : 0);
     return n > 0;
   }
 
   const char* p_ = nullptr;
   const char* end_ = nullptr;
+  const char* start_ = nullptr;    // byte at offset base_
+  const char* textEnd_ = nullptr;  // text in memory: its real end
+  std::size_t base_ = 0;
+  std::size_t stop_ = SIZE_MAX;
   int fd_ = -1;
   std::vector<char> buf_;
   bool error_ = false;
 };
 
-int parse(Input& in, DatContent& out) {
+constexpr std::size_t kMax = SIZE_MAX;
+std::size_t addSat(std::size_t a, std::size_t b) { return a > kMax - b ? kMax : a + b; }
+std::size_t mulSat(std::size_t a, std::size_t b) { return (a && b > kMax / a) ? kMax : a * b; }
+
+// What the caller gives the reader besides the text.
+struct ReadOpt {
+  std::size_t size = 0;          // bytes of the whole text
+  std::size_t perLevelStep = 0;  // bytes the caller takes beside the store for each level step
+  bool forStore = false;         // also make the store's sweep record and Nrm
+};
+
+int parse(Input& in, const ReadOpt& opt, DatContent& out) {
   int nTrc = 0, nLvl = 0, nSmp = 0;
+  in.limit(kMaxHeader);
   if (!(in.word() && in.word() && in.integer(nTrc) && in.word() && in.word() && in.word() &&
         in.integer(nLvl) && in.word() && in.word() && in.integer(nSmp)))
     return -1;
-  // Counts as they come: a loop over a count below 1 runs no time, so such a
-  // file gives no traces, no level records or no points. The level count is
-  // kept as written (a level sweep planned downwards with a rising step
-  // saves a negative one); the trace and point counts are what was read.
-  nTrc = std::max(nTrc, 0);
-  nSmp = std::max(nSmp, 0);
+  // A count that reaches the limit may have been cut there.
+  const std::size_t headerEnd = in.pos();
+  if (headerEnd >= kMaxHeader) return -1;
+  in.nolimit();
+  // The program never writes a negative trace or point count. The level
+  // count is kept as written (a level sweep planned downwards with a rising
+  // step saves a negative one, and its traces have no level records).
+  if (nTrc < 0 || nSmp < 0) return -1;
+
+  const auto n = static_cast<std::size_t>(nSmp);
+  const std::size_t steps = mulSat(static_cast<std::size_t>(nTrc), static_cast<std::size_t>(std::max(nLvl, 0)));
+  // Beside the store: the frequencies, the store's normalization array and
+  // its sweep record's copy of the frequencies, and what the caller takes
+  // for each level step it plots.
+  const std::size_t perPoints = TrcBlockBytes(mulSat(n, sizeof(double)));
+  const std::size_t beside = addSat(mulSat(opt.forStore ? 3 : 1, perPoints),
+                                    n > 0 ? mulSat(steps, opt.perLevelStep) : 0);
+  // Values the counts name and values the rest of the text can hold (each
+  // needs a character and, but the last, a separator).
+  const std::size_t named = mulSat(n, addSat(steps, 1));
+  const std::size_t rest = opt.size > headerEnd ? opt.size - headerEnd : 0;
+  const std::size_t room = rest / 2 + 1;
+  if (named > room && addSat(TrcStoreBytes(nTrc, nLvl, nSmp), beside) > kZeroFillBytes) return -1;
 
   DatContent d;
   d.shape = DatShape{nTrc, nLvl, nSmp};
-  // The frequencies (and the store's own normalization array) count
-  // against the limit together with the traces.
-  const std::size_t perPoints = TrcBlockBytes(static_cast<std::size_t>(nSmp) * sizeof(double));
-  if (!MakTrcStore(nTrc, nLvl, nSmp, d.store, 2 * perPoints)) return -1;
-  d.anFrq.assign(static_cast<std::size_t>(nSmp), 0.0);
+  if (!MakTrcStore(nTrc, nLvl, nSmp, d.store, beside)) return -1;
+  d.anFrq.assign(n, 0.0);
   // The file's order: per point, trace by trace with the level steps inside.
   bool complete = true;
   for (int i = 0; i < nSmp && complete; ++i) {
@@ -156,6 +222,18 @@ int parse(Input& in, DatContent& out) {
   }
   if (in.readError()) return -1;
   d.complete = complete;
+  if (opt.forStore) {
+    d.nrm.assign(n, 0.0);
+    // The file keeps the analyzer frequencies and the counts only; the levels
+    // are those in force.
+    auto swp = std::make_shared<SwpRec>();
+    swp->ifq = d.anFrq;
+    swp->nLvl = nLvl;
+    swp->lMin = g1.LMin;
+    swp->lSte = g1.LSte;
+    swp->loLvl = g2.LMin;
+    d.store.swp = std::move(swp);
+  }
   out = std::move(d);
   return 0;
 }
@@ -177,11 +255,13 @@ int refusingFailedAllocations(Fn&& fn) {
 int ParseDatText(std::string_view text, DatContent& out) {
   return refusingFailedAllocations([&] {
     Input in(text);
-    return parse(in, out);
+    ReadOpt opt;
+    opt.size = text.size();
+    return parse(in, opt, out);
   });
 }
 
-int LoadDatFileFrom(const char* path) {
+int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep) {
   if (!path) return -1;
   return refusingFailedAllocations([&] {
     const int fd = tq::OpenRegularFile(path);
@@ -189,31 +269,39 @@ int LoadDatFileFrom(const char* path) {
     DatContent d;
     int st = -1;
     try {
-      Input in(fd);
-      st = parse(in, d);
+      struct stat sb {};
+      if (::fstat(fd, &sb) == 0 && sb.st_size >= 0) {
+        Input in(fd);
+        ReadOpt opt;
+        opt.size = static_cast<std::size_t>(sb.st_size);
+        opt.perLevelStep = bytesPerLevelStep;
+        opt.forStore = true;
+        st = parse(in, opt, d);
+      }
     } catch (...) {
       ::close(fd);
       throw;
     }
     ::close(fd);
     if (st != 0) return -1;
-    std::vector<double> nrm(static_cast<std::size_t>(d.shape.nSmp), 0.0);
-    // The file keeps the analyzer frequencies and the counts only; the levels
-    // are those in force.
-    auto swp = std::make_shared<SwpRec>();
-    swp->ifq = d.anFrq;
-    swp->nLvl = d.shape.nLvl;
-    swp->lMin = g1.LMin;
-    swp->lSte = g1.LSte;
-    swp->loLvl = g2.LMin;
-    d.store.swp = std::move(swp);
-    NTrc = d.shape.nTrc;
-    NLvl = d.shape.nLvl;
-    NSmp = d.shape.nSmp;
-    AnFrq.swap(d.anFrq);
-    r = std::move(d.store);
-    Nrm.swap(nrm);
-    NrmSwp.reset();
-    return d.complete ? 0 : 1;
+    out = std::move(d);
+    return out.complete ? 0 : 1;
   });
+}
+
+void UseDatContent(DatContent& d) noexcept {
+  NTrc = d.shape.nTrc;
+  NLvl = d.shape.nLvl;
+  NSmp = d.shape.nSmp;
+  AnFrq.swap(d.anFrq);
+  r = std::move(d.store);
+  Nrm.swap(d.nrm);
+  NrmSwp.reset();
+}
+
+int LoadDatFileFrom(const char* path) {
+  DatContent d;
+  const int st = ReadDatFile(path, d);
+  if (st >= 0) UseDatContent(d);
+  return st;
 }

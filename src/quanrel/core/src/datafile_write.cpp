@@ -1,12 +1,16 @@
 // Writing the data file, the correction table and the normalization file.
-// Numbers are formatted as printf's "%lf" and "%0.3lf" would; each file goes
-// through a temporary file and a rename, and any write error gives -1.
+// Numbers are formatted as printf's "%lf" and "%0.3lf" would; each file is
+// written as a stream through fixed buffers (nothing grows with the store)
+// into a temporary file and a rename. Any write error gives -1, memory that
+// runs out -2.
 #include <cctype>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "ini/atomic_file.h"
 #include "quanrel/datafiles.h"
@@ -47,24 +51,57 @@ double reading(const TrcStore& st, int t, int l, int i) {
 }
 
 
+// Text into a string.
+struct StrSink {
+  std::string& out;
+  void text(std::string_view t) { out += t; }
+  void fixed(double v, int prec) { putFixed(out, v, prec); }
+  void integer(int v) { putInt(out, v); }
+};
+
 // One array property of the correction table: n values of value(i), ';'-separated,
 // prec decimals each.
-template <typename Value>
-void putR8Array(std::string& out, const char* name, int n, int prec, Value value) {
-  out += "      <";
-  out += name;
-  out += " type=\"array|r8\">\n";
-  out += "        <Vector count=\"";
-  putInt(out, n);
-  out += "\" type=\"r8\" data=\"";
+template <typename Sink, typename Value>
+void putR8Array(Sink& out, std::string_view name, int n, int prec, Value value) {
+  out.text("      <");
+  out.text(name);
+  out.text(" type=\"array|r8\">\n");
+  out.text("        <Vector count=\"");
+  out.integer(n);
+  out.text("\" type=\"r8\" data=\"");
   for (int i = 0; i < n; ++i) {
-    if (i) out += ';';
-    putFixed(out, value(i), prec);
+    if (i) out.text(";");
+    out.fixed(value(i), prec);
   }
-  out += "\" />\n";
-  out += "      </";
-  out += name;
-  out += ">\n";
+  out.text("\" />\n");
+  out.text("      </");
+  out.text(name);
+  out.text(">\n");
+}
+
+// The sixteen lines of the correction table; -1 (nothing written) when the
+// store has no trace 0 level 0 or the shape has no point.
+template <typename Sink>
+int fdaTable(Sink& out, const TrcStore& st, DatShape s, const std::vector<double>& anFrq,
+             std::string_view tableName, double rlv) {
+  if (!st.at(0, 0) || s.nSmp <= 0) return -1;
+  out.text("<?xml version=\"1.0\" standalone=\"no\"?>\n");
+  out.text("<!DOCTYPE swpl>\n");
+  out.text("<swpl>\n");
+  out.text("  <FrequencyDependantExternalAttenuationCorrectionTable properties=\"true\">\n");
+  out.text("    <properties>\n");
+  out.text("      <TableName value=\"");
+  out.text(XmlEscape(tableName));
+  out.text("\" type=\"bstr\" />\n");
+  out.text("      <TableSize value=\"");
+  out.integer(s.nSmp);
+  out.text("\" type=\"i4\" />\n");
+  putR8Array(out, "FrequencyNodes", s.nSmp, 6, [&](int i) { return at(anFrq, i) * 1000000; });
+  putR8Array(out, "CorrectionValues", s.nSmp, 3, [&](int i) { return reading(st, 0, 0, i) - rlv; });
+  out.text("    </properties>\n");
+  out.text("  </FrequencyDependantExternalAttenuationCorrectionTable>\n");
+  out.text("</swpl>\n");
+  return 0;
 }
 
 }  // namespace
@@ -151,52 +188,11 @@ void FmtNormLine(std::string& out, const TrcStore& st, DatShape s, const std::ve
 
 int FmtFdaTable(std::string& out, const TrcStore& st, DatShape s, const std::vector<double>& anFrq,
                 std::string_view tableName, double rlv) {
-  if (!st.at(0, 0) || s.nSmp <= 0) return -1;
-  out += "<?xml version=\"1.0\" standalone=\"no\"?>\n";
-  out += "<!DOCTYPE swpl>\n";
-  out += "<swpl>\n";
-  out += "  <FrequencyDependantExternalAttenuationCorrectionTable properties=\"true\">\n";
-  out += "    <properties>\n";
-  out += "      <TableName value=\"";
-  out += XmlEscape(tableName);
-  out += "\" type=\"bstr\" />\n";
-  out += "      <TableSize value=\"";
-  putInt(out, s.nSmp);
-  out += "\" type=\"i4\" />\n";
-  putR8Array(out, "FrequencyNodes", s.nSmp, 6, [&](int i) { return at(anFrq, i) * 1000000; });
-  putR8Array(out, "CorrectionValues", s.nSmp, 3, [&](int i) { return reading(st, 0, 0, i) - rlv; });
-  out += "    </properties>\n";
-  out += "  </FrequencyDependantExternalAttenuationCorrectionTable>\n";
-  out += "</swpl>\n";
-  return 0;
+  StrSink sink{out};
+  return fdaTable(sink, st, s, anFrq, tableName, rlv);
 }
 
 namespace {
-
-// The readings of one column (trace t, level step l) for points 0..n-1: the
-// trace's own array when it holds all n points, else nullptr and each point is
-// looked up (a point the trace lacks counts as 0); and the generator levels
-// the trace was measured at.
-struct Column {
-  const double* full = nullptr;
-  int t = 0, l = 0;
-  LvlSet lvl;
-};
-
-std::vector<Column> columns(const TrcStore& st, DatShape s) {
-  std::vector<Column> cols;
-  for (int t = 0; t < s.nTrc; ++t)
-    for (int l = 0; l < s.nLvl; ++l) {
-      const TrcLvl* lv = st.at(t, l);
-      Column c;
-      c.t = t;
-      c.l = l;
-      c.lvl = st.lvlOf(t);
-      if (lv && s.nSmp >= 0 && lv->Val.size() >= static_cast<std::size_t>(s.nSmp)) c.full = lv->Val.data();
-      cols.push_back(c);
-    }
-  return cols;
-}
 
 // Text collected in a fixed buffer. A full buffer goes to the file on a
 // helper thread while the next one is filled, so formatting and the file
@@ -206,7 +202,12 @@ class LineBuf {
  public:
   explicit LineBuf(tq::AtomicFile& f)
       : f_(f), cur_(kBuf + 2 * tq::kFixedMax + 64), spare_(cur_.size()) {}
-  ~LineBuf() { wait(); }
+  ~LineBuf() {
+    try {
+      wait();
+    } catch (...) {  // a write that failed on the helper: the file is abandoned anyway
+    }
+  }
   char* p() { return p_; }
   void set(char* p) { p_ = p; }
   // Room for one more number and a separator; false after a failed write.
@@ -217,11 +218,17 @@ class LineBuf {
   void text(std::string_view t) {
     for (std::size_t at = 0; at < t.size();) {
       if (!room()) return;
-      const std::size_t n = std::min(t.size() - at, kBuf);
+      const std::size_t n = std::min(t.size() - at, cur_.size() - used());
       std::memcpy(p_, t.data() + at, n);
       p_ += n;
       at += n;
     }
+  }
+  void fixed(double v, int prec) {
+    if (room()) p_ = tq::fmtFixed(p_, v, prec);
+  }
+  void integer(int v) {
+    if (room()) p_ += std::snprintf(p_, 16, "%d", v);
   }
   // Writes what is left and waits for the helper; false when any write failed.
   bool finish() {
@@ -255,32 +262,50 @@ class LineBuf {
   bool good_ = true;
 };
 
+// durable: synced before the rename. A data file can be tens of megabytes and
+// is not synced: the rename already keeps the old file until the new one is
+// complete.
 template <class Body>
-int writeWith(const char* path, Body&& body) {
+int writeWith(const char* path, bool durable, Body&& body) {
   if (!path || !*path) return -1;
-  // Not synced: a data file can be tens of megabytes, and the rename already
-  // keeps the old file until the new one is complete.
-  tq::AtomicFile f(path, kBuf, false);
-  if (f.open() != 0) return -1;
-  LineBuf out(f);
-  const bool written = body(out);
-  const bool flushed = out.finish();  // also joins the helper thread
-  if (!written || !flushed || !f.ok()) return -1;
-  return f.commit();
+  try {
+    tq::AtomicFile f(path, kBuf, durable);
+    if (f.open() != 0) return -1;
+    LineBuf out(f);
+    const bool written = body(out);
+    const bool flushed = out.finish();  // also joins the helper thread
+    if (!written || !flushed || !f.ok()) return -1;
+    return f.commit();
+  } catch (const std::bad_alloc&) {
+    return -2;
+  } catch (const std::system_error&) {  // no helper thread could be started
+    return -2;
+  }
 }
 
-// One line per sample: its analyzer frequency, then put(p, column, reading) for each
-// column (put writes at p, at most two numbers with their separators, and returns the end).
+// One line per sample: its analyzer frequency, then put(p, t, l, reading) for
+// each trace t and, within it, each level step l of the shape (put writes at
+// p, at most two numbers with their separators, and returns the end). A
+// reading that a trace lacks is 0.
 template <class Put>
-bool putRows(LineBuf& out, const std::vector<Column>& cols, int nSmp, const std::vector<double>& anFrq,
-             Put put) {
-  for (int i = 0; i < nSmp; ++i) {
+bool putRows(LineBuf& out, const TrcStore& st, DatShape s, const std::vector<double>& anFrq, Put put) {
+  const std::size_t n = static_cast<std::size_t>(std::max(s.nSmp, 0));
+  for (std::size_t i = 0; i < n; ++i) {
     if (!out.room()) return false;
-    char* p = tq::fmtFixed(out.p(), at(anFrq, i), 6);
-    for (const Column& c : cols) {
-      out.set(p);
-      if (!out.room()) return false;
-      p = put(out.p(), c, c.full ? c.full[i] : reading(r, c.t, c.l, i));
+    char* p = tq::fmtFixed(out.p(), i < anFrq.size() ? anFrq[i] : 0.0, 6);
+    for (int t = 0; t < s.nTrc; ++t) {
+      const Trace* tr = st.trace(t);
+      const int have = tr ? tr->nLvl() : 0;
+      for (int l = 0; l < s.nLvl; ++l) {
+        out.set(p);
+        if (!out.room()) return false;
+        double v = 0.0;
+        if (l < have) {
+          const std::vector<double>& val = tr->Lvl[static_cast<std::size_t>(l)].Val;
+          if (i < val.size()) v = val[i];
+        }
+        p = put(out.p(), t, l, v);
+      }
     }
     *p++ = '\n';
     out.set(p);
@@ -294,16 +319,16 @@ int SaveDatFileTo(const char* path) {
   const DatSource src = StoreSource();
   const DatShape s = src.shape;
   if (path && IsFdaPath(path)) {
-    std::string text;
-    if (FmtFdaTable(text, r, s, *src.anFrq, FdaTableName(path), g1.Rlv) != 0) return -1;
-    return tq::ReplaceFile(path, text);
+    if (!r.at(0, 0) || s.nSmp <= 0) return -1;
+    return writeWith(path, true, [&](LineBuf& out) {
+      return fdaTable(out, r, s, *src.anFrq, FdaTableName(path), g1.Rlv) == 0;
+    });
   }
-  const std::vector<Column> cols = columns(r, s);
-  return writeWith(path, [&](LineBuf& out) {
+  return writeWith(path, false, [&](LineBuf& out) {
     std::string head;
     FmtDatHeader(head, s);
     out.text(head);
-    return putRows(out, cols, s.nSmp, *src.anFrq, [](char* p, const Column&, double v) {
+    return putRows(out, r, s, *src.anFrq, [](char* p, int, int, double v) {
       *p++ = ' ';
       return tq::fmtFixed(p, v, 3);
     });
@@ -313,14 +338,14 @@ int SaveDatFileTo(const char* path) {
 int SaveNormTo(const char* path) {
   const DatSource src = StoreSource();
   const DatShape s = src.shape;
-  const std::vector<Column> cols = columns(r, s);
-  return writeWith(path, [&](LineBuf& out) {
+  return writeWith(path, false, [&](LineBuf& out) {
     // Each reading relative to the levels its own trace was measured at.
-    return putRows(out, cols, s.nSmp, *src.anFrq, [](char* p, const Column& c, double v) {
+    return putRows(out, r, s, *src.anFrq, [](char* p, int t, int, double v) {
+      const LvlSet lvl = r.lvlOf(t);
       *p++ = ' ';
-      p = tq::fmtFixed(p, v - c.lvl.lMin, 3);
+      p = tq::fmtFixed(p, v - lvl.lMin, 3);
       *p++ = ' ';
-      return tq::fmtFixed(p, v - c.lvl.loLvl, 3);
+      return tq::fmtFixed(p, v - lvl.loLvl, 3);
     });
   });
 }

@@ -139,6 +139,10 @@ std::size_t TrcBlockBytes(std::size_t n) {
 
 std::size_t TrcStoreMaxBytes() { return std::min(mulSat(g_limit, sizeof(double)), physicalLimit()); }
 
+std::size_t TrcStoreBytes(int nTrc, int nLvl, int nSmp) {
+  return storeBytes(static_cast<std::size_t>(std::max(nTrc, 0)), nLvl, nSmp);
+}
+
 bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes) {
   const auto n = static_cast<std::size_t>(std::max(nTrc, 0));
   if (!fits(addSat(storeBytes(n, nLvl, nSmp), extraBytes))) return false;

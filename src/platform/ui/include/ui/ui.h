@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,18 @@ int PlotPoint(int panel, int control, double x, double y, int pointStyle, int co
 int PlotXY(int panel, int control, const double* x, const double* y, int numPoints,
            int xType, int yType, int plotStyle, int pointStyle, int lineStyle,
            int pointFrequency, int color);
+// A plot of numPoints values of x and y that the graph draws where they lie,
+// without a copy: it reads them only while both owners live, and the caller
+// keeps them unchanged and in place until then. A plot whose values have gone
+// draws nothing until it is deleted.
+int PlotXYInPlace(int panel, int control, const double* x, std::weak_ptr<const void> xOwner,
+                  const double* y, std::weak_ptr<const void> yOwner, int numPoints, int plotStyle,
+                  int pointStyle, int lineStyle, int pointFrequency, int color);
+// Makes room for count more plots, so that adding them (PlotXYInPlace) takes
+// no memory; UIE_OUT_OF_MEMORY when there is none, and nothing changes.
+int ReserveGraphPlots(int panel, int control, int count);
+// Heap bytes a graph takes for one plot besides its values.
+std::size_t GraphPlotBytes();
 // plotHandle -1 deletes all; a handle that is gone gives UIE_PLOT_NOT_FOUND.
 int DeleteGraphPlot(int panel, int control, int plotHandle, int refresh);
 int RefreshGraph(int panel, int control);
@@ -502,6 +516,12 @@ int SetPrintAttribute(int attribute, int value);
 // has no printer.
 int PrintPanel(int panel, const char* fileName, int scaling, int area, int showDialog);
 int PrintTextBuffer(const char* text, const char* fileName);
+// Prints the lines that next gives, one a call, until it returns false. A line
+// is asked for with the number of characters that certainly cover the page's
+// width: anything beyond them would not show, and is not printed.
+// UIE_OUT_OF_MEMORY when memory runs out (also when next throws std::bad_alloc).
+int PrintTextLines(const std::function<bool(std::string& line, std::size_t maxChars)>& next,
+                   const char* fileName);
 
 // ---------------------------------------------------------------------------
 // Screen

@@ -1,8 +1,10 @@
 // The data file, the correction table and the normalization file, written from
 // the trace store with its own sweep (before any measurement: AnFrq, NLvl and
-// NSmp of the plan), and the data file read back into them. Every save goes through a temporary file and a rename.
+// NSmp of the plan), and the data file read back into them. Every save goes
+// through a temporary file and a rename.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,19 +12,33 @@
 
 // Data file, or correction table when the path contains ".fda" in any letter
 // case. 0 written; -1 when the file cannot be written (old file unchanged) or
-// when a correction table is asked for with no trace or no point.
+// when a correction table is asked for with no trace or no point; -2 when
+// memory ran out (old file unchanged).
 int SaveDatFileTo(const char* path);
-// Normalization file (whatever the name). 0 or -1 as above.
+// Normalization file (whatever the name). 0, -1 or -2 as above.
 int SaveNormTo(const char* path);
-// Reads a data file into NTrc, NLvl, NSmp, AnFrq, a new store r and a zero Nrm.
+// Reads a data file into NTrc, NLvl, NSmp, AnFrq, a new store r and a zero Nrm
+// (ReadDatFile, then UseDatContent).
 // The store's sweep holds the file's analyzer frequencies and level count with
 // the generator levels in force (a data file does not keep them).
 //  0  every value read;
 //  1  read, but from some point on values were missing or not numbers (those
 //     and all after them are 0);
-// -1  not opened, header unreadable, or counts negative, too large for the
-//     file or for memory: nothing has changed.
+// -1  not opened, header unreadable or longer than a few kilobytes, a negative
+//     trace or point count, counts naming more values than the file can hold
+//     (beyond a small load), a load beyond the store limit, or memory ran out:
+//     nothing has changed.
 int LoadDatFileFrom(const char* path);
+
+struct DatContent;
+// Reads a data file into out, built aside: nothing in force changes. The load
+// is charged to the store limit whole, with bytesPerLevelStep for each level
+// step that the caller will plot beside it (nothing for a file without
+// points). Results as LoadDatFileFrom.
+int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep = 0);
+// Makes what ReadDatFile read the store in force: NTrc, NLvl, NSmp, AnFrq, r,
+// Nrm (and no normalization sweep). Takes no memory; d is left empty.
+void UseDatContent(DatContent& d) noexcept;
 
 // ---- the formats themselves, for callers with their own buffers ----
 bool IsFdaPath(std::string_view path);             // ".fda" anywhere, case ignored
@@ -60,8 +76,10 @@ int FmtFdaTable(std::string& out, const TrcStore& st, DatShape s,
 struct DatContent {
   DatShape shape;
   std::vector<double> anFrq;
-  TrcStore store;
-  bool complete = false;  // every value was read
+  TrcStore store;           // with its sweep record when read by ReadDatFile
+  std::vector<double> nrm;  // ReadDatFile: the zero Nrm of the new store
+  bool complete = false;    // every value was read
 };
-// Parses a whole data file held in memory; -1 when it is not acceptable.
+// Parses a whole data file held in memory (a store without sweep record, no
+// nrm); -1 when it is not acceptable.
 int ParseDatText(std::string_view text, DatContent& out);

@@ -6,15 +6,50 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "quanrel/sweepplan.h"
 
+// Tells a reader that uses a level step's readings where they lie (a graph
+// plot drawn from the store) whether they are still there: the token ends
+// when the record, and with it its array, goes or is overwritten. A copy of
+// a record has a token of its own.
+class ValLife {
+ public:
+  ValLife() = default;
+  ValLife(const ValLife&) noexcept {}
+  ValLife& operator=(const ValLife&) noexcept {
+    tok_.reset();
+    return *this;
+  }
+  ValLife(ValLife&&) noexcept = default;
+  ValLife& operator=(ValLife&& o) noexcept {
+    tok_ = std::move(o.tok_);
+    return *this;
+  }
+  // The token to watch; the first call takes kBytes from the heap and throws
+  // std::bad_alloc when it cannot (nothing changes then).
+  std::weak_ptr<const void> watch() {
+    if (!tok_) {
+      auto t = std::make_shared<const char>('\0');
+      tok_ = std::make_unique<std::shared_ptr<const char>>(std::move(t));
+    }
+    return *tok_;
+  }
+  static constexpr std::size_t kBytes = 96;  // what a token takes from the heap, at most
+
+ private:
+  // One pointer wide, so that a level record stays as small as it was.
+  std::unique_ptr<std::shared_ptr<const char>> tok_;
+};
+
 struct TrcLvl {
-  std::vector<double> Val;  // readings, one per frequency point (size = the trace's points)
+  std::vector<double> Val;  // readings, one per frequency point (size = the trace's points; never resized)
   int hPnt = 0;             // first point plot of the level step, 0 = none
   int hPlt = 0;             // line plot of the level step, 0 = none
+  ValLife life;             // watched by plots drawn from Val in place
 };
 
 // The generator levels of one measurement.
@@ -100,6 +135,10 @@ std::size_t TrcStoreLimit(std::size_t maxValues);
 std::size_t TrcStoreMaxBytes();
 // What the heap takes for one block of n bytes (0 for none).
 std::size_t TrcBlockBytes(std::size_t n);
+
+// What a store of nTrc traces of nLvl x nSmp readings takes from the heap
+// (counts below 0 count as 0).
+std::size_t TrcStoreBytes(int nTrc, int nLvl, int nSmp);
 
 // A store of nTrc traces of nLvl x nSmp zeros, or false when it, together
 // with extraBytes that the caller allocates beside it, exceeds the limit or

@@ -1,0 +1,238 @@
+// What Load Data and Print Data take from memory, read as the process's peak
+// in a child process, and Load Data under an address-space limit: the program
+// lives on and keeps what it showed when the file does not fit. The loaded
+// plots are drawn from the store itself.
+#include <gmock/gmock.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "quanrel/sweepplan.h"
+#include "quanrel/tracestore.h"
+#include "quanrelsrc/ids.h"
+#include "support/app_fixture.h"
+#include "ui/ui.h"
+
+using apptest::AppTest;
+using apptest::writeFile;
+
+namespace {
+
+// A value of /proc/self/status in kB ("VmHWM:", "VmSize:"); -1 when missing.
+long statusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::string k(key);
+  while (std::getline(f, line))
+    if (line.rfind(k, 0) == 0) return std::strtol(line.c_str() + k.size(), nullptr, 10);
+  return -1;
+}
+
+// Starts the peak (VmHWM) again from the memory in use now.
+bool resetPeak() {
+  std::ofstream f("/proc/self/clear_refs");
+  f << "5";
+  f.flush();
+  return f.good();
+}
+
+bool canResetPeak() { return resetPeak() && statusKb("VmHWM:") > 0; }
+
+// The data file header, then a hole up to size bytes: a file long enough to
+// hold what the header names, whose values after the first line read as no
+// numbers (the hole's NUL bytes), so that the rest of the store stays 0.
+void sparseDataFile(const std::string& path, int nTrc, int nLvl, long nSmp, off_t size) {
+  writeFile(path, "Repetition  Count: " + std::to_string(nTrc) + "\nLevel Sweep Count: " + std::to_string(nLvl) +
+                      "\nMeasurement Count: " + std::to_string(nSmp) + "\n100 -1\n");
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+// What a death-test child measured, written for its parent to show (the
+// child runs the test from its start, with a working directory of its own).
+std::string toldPath(pid_t parent) { return ::testing::TempDir() + "quanrel-told-" + std::to_string(parent) + ".txt"; }
+void tell(const std::string& text) {
+  std::ofstream f(toldPath(::getppid()));
+  f << text;
+}
+// What the child told, then forgotten; "" when it told nothing.
+std::string told() {
+  const std::string path = toldPath(::getpid());
+  std::stringstream ss;
+  {
+    std::ifstream f(path);
+    ss << f.rdbuf();
+  }
+  std::remove(path.c_str());
+  return ss.str();
+}
+
+int numPlots() {
+  int n = -1;
+  GetCtrlAttribute(hRun, R_GRF, ATTR_NUM_PLOTS, &n);
+  return n;
+}
+
+// Handles and values of the plots shown (for small graphs).
+std::vector<std::vector<double>> shownPlots() {
+  std::vector<std::vector<double>> out;
+  for (const auto& p : tqui::test::GraphPlots(hRun, R_GRF)) {
+    std::vector<double> v{static_cast<double>(p.handle)};
+    v.insert(v.end(), p.x.begin(), p.x.end());
+    v.insert(v.end(), p.y.begin(), p.y.end());
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(AppTest, LoadDataTakesTheStoreAndItsFrequencyTablesAndNoCopies) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!canResetPeak()) GTEST_SKIP() << "the kernel does not reset the peak of a process";
+  writeCfg();
+  start();
+  constexpr long kN = 4'000'000;
+  const std::string path = dir + "/wide.dat";
+  sparseDataFile(path, 1, 1, kN, off_t(64) << 20);
+  const auto child = [&] {
+    ::alarm(60);
+    ProcessDrawEvents();
+    resetPeak();
+    const long before = statusKb("VmHWM:");
+    tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+    menu(M_RES_LOADAT);
+    ProcessDrawEvents();
+    const long grew = (statusKb("VmHWM:") - before) * 1024;
+    // The readings and three tables of 8 bytes a point: the plan's
+    // frequencies, the store's sweep record's and Nrm.
+    const long want = 4 * 8 * kN;
+    tell("Load Data of 1 x 1 x 4,000,000: the peak grew by " + std::to_string(grew) +
+         " bytes for the readings and tables of " + std::to_string(want));
+    std::_Exit(NSmp == kN && numPlots() == 1 && grew <= want + (24L << 20) ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  std::printf("%s\n", told().c_str());
+}
+
+TEST_F(AppTest, LoadDataUnderAnAddressSpaceLimitKeepsTheProgramAndWhatItShows) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (statusKb("VmSize:") <= 0) GTEST_SKIP() << "no /proc/self/status";
+  writeCfg();
+  start();
+  ASSERT_TRUE(click(R_START));  // a measured trace and its plots
+  constexpr long kN = 60'000'000;
+  const std::string path = dir + "/huge.dat";
+  sparseDataFile(path, 1, 1, kN, off_t(256) << 20);
+  // The load takes the readings and three frequency tables: 4 x 480 MB.
+  constexpr long kNeed = 4 * 8 * kN;
+  struct Case {
+    long headroomMb;
+    bool fits;
+  };
+  for (const Case c : {Case{1200, false}, Case{2600, true}}) {
+    const auto child = [&] {
+      ::alarm(120);
+      const TrcStore before = r;
+      const auto shown = shownPlots();
+      clearPopups();
+      rlimit old{};
+      ::getrlimit(RLIMIT_AS, &old);
+      rlimit lim = old;
+      lim.rlim_cur = static_cast<rlim_t>(statusKb("VmSize:")) * 1024 + (static_cast<rlim_t>(c.headroomMb) << 20);
+      ::setrlimit(RLIMIT_AS, &lim);
+      tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+      menu(M_RES_LOADAT);
+      ProcessDrawEvents();
+      ::setrlimit(RLIMIT_AS, &old);
+      const bool loaded = NSmp == kN && NTrc == 1 && numPlots() == 1 && r.nSmp(0) == kN;
+      bool kept = NSmp == 21 && NTrc == 1 && r.nSmp(0) == 21 && shownPlots() == shown;
+      for (int i = 0; i < 21 && kept; ++i) kept = r.at(0, 0)->Val[i] == before.at(0, 0)->Val[i];
+      const auto texts = messageTexts();
+      const bool said = !texts.empty() && texts[0].rfind("Load Data File / ", 0) == 0;
+      const bool mayLoad = TrcStoreMaxBytes() >= static_cast<std::size_t>(kNeed);
+      const bool ok = c.fits && mayLoad ? loaded : kept && said;
+      tell("headroom " + std::to_string(c.headroomMb) + " MB: loaded " + std::to_string(loaded) + ", kept " +
+           std::to_string(kept) + ", popup \"" + (texts.empty() ? std::string() : texts[0]) + "\"");
+      std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << "headroom " << c.headroomMb << " MB";
+    std::printf("%s\n", told().c_str());
+  }
+}
+
+TEST_F(AppTest, PrintDataTakesNoMemoryThatGrowsWithTheStore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!canResetPeak()) GTEST_SKIP() << "the kernel does not reset the peak of a process";
+  writeCfg();
+  start();
+  const std::string pdf = dir + "/data.pdf";
+  tqui::test::SetPrintFile(pdf);
+  const auto child = [&] {
+    ::alarm(120);
+    // Printed once small first, so that the printer and its fonts are set up.
+    NTrc = 1;
+    NLvl = 1;
+    NSmp = 2;
+    AnFrq = {100, 200};
+    MakAllArr();
+    menu(M_RES_PRTDAT);
+    // 10 points of 400,000 level steps: lines of 3.2 MB, a text of 32 MB.
+    NLvl = 400000;
+    NSmp = 10;
+    AnFrq.assign(10, 100.0);
+    MakAllArr();
+    for (int l = 0; l < NLvl; ++l)
+      for (int i = 0; i < NSmp; ++i) r.put(0, l, i, -12.345);
+    resetPeak();
+    const long before = statusKb("VmHWM:");
+    menu(M_RES_PRTDAT);
+    const long grew = (statusKb("VmHWM:") - before) * 1024;
+    tell("Print Data of 1 x 400,000 x 10: the peak grew by " + std::to_string(grew) +
+         " bytes for a data text of 32 MB");
+    std::ifstream f(pdf);
+    std::string head(4, '\0');
+    f.read(head.data(), 4);
+    std::_Exit(head == "%PDF" && messageTexts().empty() && grew < (16L << 20) ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  std::printf("%s\n", told().c_str());
+  tqui::test::SetPrintFile("");
+}
+
+TEST_F(AppTest, LoadedTracesArePlottedFromTheStoreItself) {
+  writeCfg();
+  start();
+  const std::string path = dir + "/three.dat";
+  writeFile(path,
+            "Repetition  Count: 3\nLevel Sweep Count: 2\nMeasurement Count: 2\n"
+            "100 -1 -2 -3 -4 -5 -6\n200 -7 -8 -9 -10 -11 -12\n");
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  auto plots = tqui::test::GraphPlots(hRun, R_GRF);
+  ASSERT_EQ(plots.size(), 6u);
+  for (int t = 0; t < 3; ++t)
+    for (int l = 0; l < 2; ++l) {
+      const auto& p = plots[static_cast<std::size_t>(2 * t + l)];
+      EXPECT_EQ(p.x, (std::vector<double>{100, 200}));
+      EXPECT_EQ(p.y, (std::vector<double>{-1.0 - 2 * t - l, -7.0 - 2 * t - l}));
+      EXPECT_EQ(p.color, GrfCol[t]);
+    }
+  // The plot is the store's readings, not a copy of them.
+  r.put(2, 1, 0, 5);
+  EXPECT_EQ(tqui::test::GraphPlots(hRun, R_GRF)[5].y, (std::vector<double>{5, -12}));
+  // Once the store goes, its plots read nothing (and draw nothing) until deleted.
+  DelAllArr();
+  RefreshGraph(hRun, R_GRF);
+  ProcessDrawEvents();
+  plots = tqui::test::GraphPlots(hRun, R_GRF);
+  ASSERT_EQ(plots.size(), 6u);
+  for (const auto& p : plots) EXPECT_TRUE(p.y.empty());
+  // Start after loading draws the new trace alone.
+  ASSERT_TRUE(click(R_START));
+  for (const auto& p : tqui::test::GraphPlots(hRun, R_GRF)) EXPECT_FALSE(p.y.empty());
+}
