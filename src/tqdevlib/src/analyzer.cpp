@@ -94,15 +94,17 @@ constexpr Table kSpn = table({
     {{61, 62}, kDrv},
 });
 
-// A bandwidth-like setting: value, automatic for 0, or nothing for 0.
+// A bandwidth-like setting: value, automatic for 0, or nothing for 0. The table's
+// formats go through writeUnended, which ends the row without a line feed where
+// the line needs one.
 int setBw(const Table& t, int session, int type, double v) {
   const Cmd& c = at(t, type);
   switch (c.kind) {
     case Kind::Write:
-      if (v == 0.0) return c.alt ? viPrintf(vs(session), "%s", c.alt) : 0;
-      return viPrintf(vs(session), c.fmt, v);
+      if (v == 0.0) return c.alt ? tq::writeUnended(vs(session), c.alt) : 0;
+      return tq::writeUnended(vs(session), c.fmt, v);
     case Kind::Own:
-      return viPrintf(vs(session), c.fmt, v);
+      return tq::writeUnended(vs(session), c.fmt, v);
     default:
       return 0;
   }
@@ -149,7 +151,7 @@ int tqAna_SetAtten(int session, int type, int& att, int& automatic) {
   if (kScpiAna.has(type))
     return automatic ? viPrintf(vi, "INP:ATT:AUTO ON\n") : viPrintf(vi, "INP:ATT %d\n", att);
   if (type == 60)
-    return automatic ? viPrintf(vi, "AA\n") : viPrintf(vi, "AT %0.3lf", static_cast<double>(att));
+    return automatic ? viPrintf(vi, "AA\n") : tq::writeUnended(vi, "AT %0.3lf", static_cast<double>(att));
   if (kLegacyRcvReadBack.has(type)) {
     if (automatic) return viPrintf(vi, "A:A ON\n");
     int st = viPrintf(vi, "A %d\n", att);
@@ -157,7 +159,7 @@ int tqAna_SetAtten(int session, int type, int& att, int& automatic) {
     return st;
   }
   if (kCompactRcv.has(type)) return viPrintf(vi, "A %d\n", att);
-  if (type == 59) return viPrintf(vi, "CONF:GPRF:MEAS0:RFS:EATT %lf", static_cast<double>(att));
+  if (type == 59) return tq::writeUnended(vi, "CONF:GPRF:MEAS0:RFS:EATT %lf", static_cast<double>(att));
   return 0;
 }
 
@@ -193,7 +195,7 @@ int tqAna_SetFrq(int session, int type, double Hz) {
   const Cmd& c = at(kFrq, type);
   switch (c.kind) {
     case Kind::Write:
-      return viPrintf(vs(session), c.fmt, Hz);
+      return tq::writeUnended(vs(session), c.fmt, Hz);
     case Kind::Driver:
       return drvCall(pKaFreq, dh(session), 2, 0.0, Hz);
     default:

@@ -40,7 +40,8 @@ enum class Kind : std::uint8_t {
 
 struct Cmd {
   Kind kind = Kind::None;
-  const char* fmt = nullptr;  // write format (with its line feed when it has one)
+  const char* fmt = nullptr;  // write format (with its line feed when it has one; a row
+                              // without one is ended where the line needs it, unended.h)
   const char* rd = nullptr;   // read format of a query
   const char* alt = nullptr;  // second format where a row has two (e.g. "automatic")
 };

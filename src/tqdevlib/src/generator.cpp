@@ -7,6 +7,7 @@
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
 #include "tqdevlib/status.h"
+#include "unended.h"
 #include "usb_freq.h"
 #include "visa/visa.h"
 
@@ -154,8 +155,9 @@ int tqGen_SetRfOn(int session, int type, int on) {
   const Cmd& c = at(kRfOn, type);
   switch (c.kind) {
     case Kind::Write:
-      if (c.alt) return viPrintf(vi, "%s", on ? c.fmt : c.alt);
-      return viPrintf(vi, c.fmt, onOff(on));
+      // Through writeUnended: the KT1 row has no line feed of its own.
+      if (c.alt) return tq::writeUnended(vi, on ? c.fmt : c.alt);
+      return tq::writeUnended(vi, c.fmt, onOff(on));
     case Kind::Query: {
       int ack = 0;
       return viQueryf(vi, c.fmt, c.rd, onOff(on), &ack);

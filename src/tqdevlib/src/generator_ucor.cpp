@@ -89,7 +89,7 @@ int tqGen_UCorSet(int session, int type, const double* freqMHz, const double* lo
   const auto vi = static_cast<visa::ViSession>(session);
   // The table's name is written without a line feed where the line ends the write.
   const std::string name = "SOUR" + std::to_string(path) + ":CORR:CSET 'UCOR0'";
-  const int st = tq::writeUnended(vi, name.c_str());
+  const int st = tq::writeUnended(vi, "%s", name.c_str());
   if (st != 0) return st;
   viPrintf(vi, "%s\n", freq.c_str());  // result ignored
   viPrintf(vi, "%s\n", pow.c_str());   // result ignored

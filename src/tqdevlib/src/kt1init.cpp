@@ -8,6 +8,7 @@
 #include "session_steps.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/sessions.h"
+#include "unended.h"
 
 using namespace visa;
 using tqdev::detail::HandleKind;
@@ -89,9 +90,9 @@ int tqKt1Init(DevRec& dev) {
   // Each of these is ignored.
   tqdev::detail::ioSettingsIgnored(vi);
   std::memset(reply, 0, sizeof reply);
-  viQueryf(vi, "*RST;*OPC?", "%49s", reply);
-  viPrintf(vi, "*CLS");
+  tq::queryUnended(vi, "*RST;*OPC?", "%49s", reply);
+  tq::writeUnended(vi, "*CLS");
   const std::string port(kt1RfpName(dev.Rfp));
-  viPrintf(vi, "OUTP %s", port.c_str());
+  tq::writeUnended(vi, "OUTP %s", port.c_str());
   return 0;
 }

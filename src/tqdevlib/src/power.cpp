@@ -121,7 +121,7 @@ int compactReceiver(ViSession vi, double hz, double& dBm, double delay) {
 }
 
 int kt2Analyzer(ViSession vi, double hz, double& dBm) {
-  int st = viPrintf(vi, "CONF:GPRF:MEAS:RFS:FREQ %lf;*WAI", hz);  // no LF
+  int st = tq::writeUnended(vi, "CONF:GPRF:MEAS:RFS:FREQ %lf;*WAI", hz);
   char reply[kReplyLen + 1] = {};
   if (st == 0) st = viQueryf(vi, "READ:GPRF:MEAS:POW:RMS:CURR?\n", "%100s", reply);
   // An integer, one separator character, the level; parsed whatever the statuses.

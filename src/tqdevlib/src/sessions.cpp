@@ -12,6 +12,7 @@
 #include "session_steps.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
+#include "unended.h"
 
 using namespace visa;
 using tqdev::detail::HandleKind;
@@ -388,7 +389,7 @@ int tqDev_ExtOsc(int handle, int type, int ext) {
     return viPrintf(vi, "ROSC:SOUR %s\n", src);
   }
   if (type == DEV_KA60) return viPrintf(vi, ext != 0 ? "RFE\n" : "RFI\n");
-  if (kCompactRcvTypes.has(type)) return viPrintf(vi, "REFE %s", ext != 0 ? "E" : "I");
+  if (kCompactRcvTypes.has(type)) return tq::writeUnended(vi, "REFE %s", ext != 0 ? "E" : "I");
   if (kUsbAnaTypes.has(type)) return drvCall(pKaOsci, static_cast<TqDrvHandle>(handle), drvBool(ext));
   if (type == DEV_KG28)
     return drvCall(pKgOsci, static_cast<TqDrvHandle>(handle), 1, ext != 0 ? 1 : 0, 2);
