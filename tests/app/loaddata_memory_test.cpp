@@ -236,3 +236,45 @@ TEST_F(AppTest, LoadedTracesArePlottedFromTheStoreItself) {
   ASSERT_TRUE(click(R_START));
   for (const auto& p : tqui::test::GraphPlots(hRun, R_GRF)) EXPECT_FALSE(p.y.empty());
 }
+
+TEST_F(AppTest, NormalizeAndConvLossOfALoadedTraceTooLargeForTheMemoryLeftSaySoAndChangeNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (statusKb("VmSize:") <= 0) GTEST_SKIP() << "no /proc/self/status";
+  writeCfg();
+  start();
+  // 20 M points: each array the commands make takes 160 MB.
+  constexpr long kN = 20'000'000;
+  const std::string path = dir + "/wide.dat";
+  sparseDataFile(path, 1, 1, kN, off_t(128) << 20);
+  for (const int cmd : {R_NORM, R_CLOSS}) {
+    const auto child = [&] {
+      ::alarm(120);
+      tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+      menu(M_RES_LOADAT);
+      ProcessDrawEvents();
+      if (NSmp != kN || numPlots() != 1) {
+        tell("the file did not load");
+        std::_Exit(2);
+      }
+      clearPopups();
+      const std::vector<double> nrm = Nrm;
+      rlimit old{};
+      ::getrlimit(RLIMIT_AS, &old);
+      rlimit lim = old;
+      lim.rlim_cur = static_cast<rlim_t>(statusKb("VmSize:")) * 1024 + (rlim_t(64) << 20);
+      ::setrlimit(RLIMIT_AS, &lim);
+      // The command is called as the button's commit calls it (Conv. Loss is
+      // dimmed after Load Data only when the store is empty).
+      cbRun(hRun, cmd, EVENT_COMMIT, nullptr, 0, 0);
+      ::setrlimit(RLIMIT_AS, &old);
+      const auto texts = messageTexts();
+      const bool said = !texts.empty() && texts[0].find("not enough memory") != std::string::npos;
+      const bool kept = NrmFlg == 0 && CLossFlg == 0 && Nrm == nrm && numPlots() == 1;
+      tell(std::string(cmd == R_NORM ? "Normalize" : "Conv. Loss") + ": kept " + std::to_string(kept) +
+           ", popup \"" + (texts.empty() ? std::string() : texts[0]) + "\"");
+      std::_Exit(said && kept ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (cmd == R_NORM ? "Normalize" : "Conv. Loss");
+    std::printf("%s\n", told().c_str());
+  }
+}

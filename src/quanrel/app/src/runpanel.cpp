@@ -1,6 +1,8 @@
 // The run panel: its callback, the panel update and the graph update.
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,12 @@ void nameYAxis(int axis, const char* name) {
 // The newest trace's level step k, or nullptr (empty store, no such step).
 const TrcLvl* newestLevel(int k) { return r.at(NTrc - 1, k); }
 
-// Plots y over the analyzer frequencies of the sweep, as many points as both have.
-void plotOverIf(const SwpRec& swp, const std::vector<double>& y, int lineStyle, int colour) {
+// Plots y over the analyzer frequencies of the sweep, as many points as both
+// have; the graph's result (a handle, or a UIE_ status).
+int plotOverIf(const SwpRec& swp, const std::vector<double>& y, int lineStyle, int colour) {
   const int n = static_cast<int>(std::min(y.size(), swp.ifq.size()));
-  if (n <= 0) return;
-  PlotXY(hRun, R_GRF, swp.ifq.data(), y.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_EMPTY_SQUARE,
+  if (n <= 0) return 0;
+  return PlotXY(hRun, R_GRF, swp.ifq.data(), y.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_EMPTY_SQUARE,
          lineStyle, 1, colour);
 }
 
@@ -99,6 +102,19 @@ void delLastTrace() {
   UpdGrfPnl();
 }
 
+// Says that a command found no memory for what it shows; nothing has changed.
+void noMemory(const char* title) {
+  MessagePopup(title, "There is not enough memory for this trace. Nothing has changed.");
+}
+
+// Plots y over the analyzer frequencies; false (after a popup titled title)
+// when the graph has no memory for it.
+bool plotOrSay(const char* title, const SwpRec& swp, const std::vector<double>& y, int lineStyle, int colour) {
+  if (plotOverIf(swp, y, lineStyle, colour) != UIE_OUT_OF_MEMORY) return true;
+  MessagePopup(title, "There is not enough memory to draw this trace.");
+  return false;
+}
+
 void normalize() {
   const int k = ds.NIndex;
   const TrcLvl* lv = newestLevel(k);
@@ -107,17 +123,30 @@ void normalize() {
     return;
   }
   // The offsets belong to the sweep the trace was measured with, relative to
-  // the generator level it was measured at.
+  // the generator level it was measured at. Both arrays are made before
+  // anything changes, so that a trace too large for the memory left (a loaded
+  // file) changes nothing.
   const SwpPtr swp = r.swp;
   const LvlSet lvl = r.lvlOf(NTrc - 1);
-  NrmFlg = 1;
   const double ref = lvl.level(k);
-  Nrm.assign(lv->Val.size(), 0.0);
-  for (std::size_t i = 0; i < lv->Val.size(); ++i) Nrm[i] = lv->Val[i] - ref;
+  std::vector<double> nrm, line;
+  try {
+    nrm.resize(lv->Val.size());
+    // The reference: where a normalized Repeat at the start level in force lies.
+    line.assign(lv->Val.size(), g1.LMin);
+  } catch (const std::bad_alloc&) {
+    noMemory("Normalize");
+    return;
+  } catch (const std::length_error&) {
+    noMemory("Normalize");
+    return;
+  }
+  for (std::size_t i = 0; i < nrm.size(); ++i) nrm[i] = lv->Val[i] - ref;
+  NrmFlg = 1;
+  Nrm.swap(nrm);
   NrmSwp = swp;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
-  // The reference: where a normalized Repeat at the start level in force lies.
-  plotOverIf(*swp, std::vector<double>(lv->Val.size(), g1.LMin), VAL_DOT, VAL_YELLOW);
+  plotOrSay("Normalize", *swp, line, VAL_DOT, VAL_YELLOW);
   SetCtrlVal(hRun, R_TMSG, "Normalized");
   UpdGrfPnl();
   dimCtrl(R_NORM, 1);
@@ -133,15 +162,24 @@ void convLoss() {
   // The trace's frequencies and its own start level.
   const SwpPtr swp = r.swp;
   const double lMin = r.lvlOf(NTrc - 1).lMin;
+  std::vector<double> y;
+  try {
+    y.resize(lv->Val.size());
+  } catch (const std::bad_alloc&) {
+    noMemory("Conv. Loss");
+    return;
+  } catch (const std::length_error&) {
+    noMemory("Conv. Loss");
+    return;
+  }
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - lMin;
   dimCtrl(R_NORM, 1);
   dimCtrl(R_NIDX, 1);
   dimCtrl(R_CLOSS, 1);
   dimCtrl(R_REPEAT, 1);
   CLossFlg = 1;
-  std::vector<double> y(lv->Val.size());
-  for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - lMin;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
-  plotOverIf(*swp, y, VAL_SOLID, VAL_DK_GRAY);
+  plotOrSay("Conv. Loss", *swp, y, VAL_SOLID, VAL_DK_GRAY);
   std::string text = "Conversion Loss (Ref.Level ";
   tq::appendFixed(text, lMin, 2);
   text += " dBm)";
