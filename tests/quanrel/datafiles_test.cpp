@@ -18,6 +18,7 @@
 #include "quanrel/datafiles.h"
 #include "stdio_reference.h"
 #include "tmpdir.h"
+#include "watchdog.h"
 
 using testutil::TmpDir;
 
@@ -495,5 +496,7 @@ TEST_F(DataFiles, NamedPipeOrDeviceIsRefusedWithoutWaiting) {
   writer.join();
   EXPECT_EQ(st, -1);
   EXPECT_LT(took, std::chrono::seconds(4));
-  EXPECT_EQ(LoadDatFileFrom("/dev/zero"), -1);
+  // A device that never ends: refused before any of it is read.
+  EXPECT_EQ(tqtest::within(std::chrono::seconds(10), "reading /dev/zero", [] { return LoadDatFileFrom("/dev/zero"); }),
+            -1);
 }

@@ -9,6 +9,7 @@
 #include "alloc_meter.h"
 #include "core_reset.h"
 #include "quanrel/tracestore.h"
+#include "case_name.h"
 
 namespace {
 
@@ -202,7 +203,11 @@ TEST_P(StoreHeap, LimitCountsWhatTheHeapReallyGives) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StoreHeap,
                          ::testing::Values(Shape{200000, 1, 0}, Shape{100000, 0, 0}, Shape{20000, 3, 1},
-                                           Shape{2000, 2, 100}, Shape{10, 1, 100000}, Shape{1, 50000, 2}));
+                                           Shape{2000, 2, 100}, Shape{10, 1, 100000}, Shape{1, 50000, 2}),
+    [](const auto& p) {
+                           return std::to_string(p.param.nTrc) + "Traces" + std::to_string(p.param.nLvl) + "Levels" +
+                                  std::to_string(p.param.nSmp) + "Points";
+                         });
 
 TEST_F(Store, RepeatCountsWhatTheStoreAlreadyHolds) {
   NTrc = 1;
@@ -212,8 +217,11 @@ TEST_F(Store, RepeatCountsWhatTheStoreAlreadyHolds) {
   // Each trace of one empty level step takes its table entry (32 bytes) and
   // a block for its level record (48 bytes): 80 bytes, ten readings' worth.
   TrcStoreLimit(20000);  // 160 kB
+  // Bounded here: Repeat that is never refused fails after four times the expected count.
+  constexpr int kBound = 20000 / 9 * 4;
   int added = 0;
-  while (AddTrcArr() == 0) ++added;
+  while (added < kBound && AddTrcArr() == 0) ++added;
+  ASSERT_LT(added, kBound) << "Repeat was never refused: the store limit does not hold";
   EXPECT_GT(added, 20000 / 12);
   EXPECT_LT(added, 20000 / 9);
   EXPECT_LE(r.bytes(), std::size_t(160000));

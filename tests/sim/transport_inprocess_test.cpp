@@ -151,7 +151,10 @@ TEST_F(InProcess, QueryAndReplyInPieces) {
   EXPECT_EQ(part.size(), 4u);
   whole += part;
   ViStatus st;
-  while ((st = read(*b, part, 4)) == VI_SUCCESS_MAX_CNT) whole += part;
+  // A reply of a few dozen bytes: a read that never ends it fails after 100 pieces.
+  int pieces = 0;
+  while ((st = read(*b, part, 4)) == VI_SUCCESS_MAX_CNT && ++pieces < 100) whole += part;
+  ASSERT_LT(pieces, 100) << "the reply never ended: " << whole;
   EXPECT_EQ(st, VI_SUCCESS);
   whole += part;
   EXPECT_EQ(whole.rfind("TQSIM,", 0), 0u) << whole;
