@@ -70,7 +70,7 @@ TEST_F(AppTest, StartMeasuresTheFilterIntoStoreAndGraph) {
   EXPECT_TRUE(takePlot(lv->hPlt));
   double elapsed = -1;
   GetCtrlVal(hRun, R_TIME, &elapsed);
-  EXPECT_GE(elapsed, 0.0);
+  EXPECT_GT(elapsed, 0.0);  // shown (the run's own duration is tested with real dwells)
   // Generator 1's RF off again after the sweep (Leave RF ON not set).
   EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);
   // The buttons after Start.
@@ -141,7 +141,7 @@ TEST_F(AppTest, StopDuringTheSecondOfThreeLevelSteps) {
   for (double v : l2->Val) EXPECT_EQ(v, 0.0);
   double elapsed = -1;
   GetCtrlVal(hRun, R_TIME, &elapsed);
-  EXPECT_GE(elapsed, 0.0);
+  EXPECT_GT(elapsed, 0.0);  // shown (the run's own duration is tested with real dwells)
   EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);  // restored
 }
 
