@@ -61,6 +61,9 @@ struct PlotRecord {
 };
 // Every plot of a graph control in handle order (empty when not a graph).
 std::vector<PlotRecord> GraphPlots(int panel, int control);
+// Milliseconds after which a graph shows on the screen what it has drawn since
+// it last did; -1 when nothing waits to be shown (or when not a graph).
+int GraphFrameWait(int panel, int control);
 
 // The widget look-ups and operator actions below are in the test kit
 // (tq_ui_testkit), which tests link and the program does not.
