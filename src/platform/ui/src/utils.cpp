@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <unistd.h>
@@ -23,7 +25,10 @@
 namespace tqui {
 namespace {
 
-QLocalServer* g_instanceServer = nullptr;
+// The first instance's server, gone with the application object when that is
+// deleted; and its socket file.
+QPointer<QLocalServer> g_instanceServer;
+std::string g_instanceSocket;
 
 // Brings the shown top-level panels to the front.
 void raiseOwnWindows() {
@@ -99,6 +104,13 @@ int CheckForDuplicateAppInstance(int activateOther, int* isDuplicate, const char
         }
     });
     g_instanceServer = server;
+    g_instanceSocket = sstr(server->fullServerName());
+    // A program's application object lives until the process ends, and the
+    // server with it: its socket file is removed at exit. (One deleted before
+    // removes its socket itself.)
+    std::atexit([] {
+        if (g_instanceServer && !g_instanceSocket.empty()) ::unlink(g_instanceSocket.c_str());
+    });
     return 0;
 }
 
