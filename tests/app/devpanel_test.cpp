@@ -11,6 +11,7 @@
 #include "support/devpanel_helpers.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
+#include "case_name.h"
 
 using namespace apptest;
 using Labels = std::vector<std::string>;
@@ -210,7 +211,8 @@ TEST_P(DevFastSlow, SwitchOnlyForTheAnalyzersThatReadRms) {
   EXPECT_EQ(intVal(hKax, KA_FST), ka.Fst);  // the switch shows what is used
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, DevFastSlow, ::testing::Values(40, 44, 50, 54, 31, 60));
+INSTANTIATE_TEST_SUITE_P(Types, DevFastSlow, ::testing::Values(40, 44, 50, 54, 31, 60),
+    [](const auto& p) { return "type" + std::to_string(p.param); });
 
 TEST_F(DevPanel, AnalyzerSettingsWrittenIntoEveryPanel) {
   startWith([] {

@@ -20,6 +20,7 @@
 #include "quanrelsrc/ids.h"
 #include "support/app_fixture.h"
 #include "ui/ui.h"
+#include "case_name.h"
 
 using apptest::AppTest;
 // The configuration file without its carriage returns.
@@ -81,7 +82,8 @@ TEST_P(AppNamTest, NameBeforeTheFirstDotInCapitals) {
 INSTANTIATE_TEST_SUITE_P(Names, AppNamTest,
                          ::testing::Values(AppNamCase{"Quanrel.exe", "QUANREL"}, AppNamCase{"a.b.exe", "A"},
                                            AppNamCase{"quanrel", "QUANREL"}, AppNamCase{".hidden", ""},
-                                           AppNamCase{"", ""}));
+                                           AppNamCase{"", ""}),
+    [](const auto& p) { return tqtest::caseName(p.param.file); });
 
 TEST(AppNam, CutToTheBuffer) {
   const std::string longName(300, 'q');

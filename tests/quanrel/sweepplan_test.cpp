@@ -6,6 +6,7 @@
 
 #include "core_reset.h"
 #include "quanrel/sweepplan.h"
+#include "case_name.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SweepLevels,
                          ::testing::Values(LevelCase{-90, -10, 10, 9}, LevelCase{-90, -15, 10, 8},
                                            LevelCase{-10, -90, 10, -7}, LevelCase{-10, -90, -10, 9},
                                            LevelCase{-50, -50, 5, 1}, LevelCase{-90, -10, 0, 1},
-                                           LevelCase{-50, -50, 0, 1}));
+                                           LevelCase{-50, -50, 0, 1}),
+    tqtest::Printed());
 
 TEST_F(SweepPlan, NoLevelSweepIsOneLevel) {
   g1.LSte = 0;
@@ -278,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"factor denominator 0", [] { sw.Den = 0; }, PLAN_NOT_FINITE},
         RefusedCase{"LO start infinite, both swept",
                     [] { sw.FixedLO = 0; g2.FMin = std::numeric_limits<double>::infinity(); },
-                    PLAN_NOT_FINITE}));
+                    PLAN_NOT_FINITE}),
+    tqtest::Printed());
 
 TEST_F(SweepPlan, LogFixedLoNeedsNoLoRange) {
   sw.LogSweep = 1;
