@@ -12,7 +12,7 @@
 //   - "...BackToBack": points as fast as the loop goes (a sweep at zero dwell):
 //     each is drawn into the graph's image at once, and the screen takes the
 //     points of a frame together, so most iterations draw nothing on screen;
-//     "frames" counts the paints per point.
+//     the label gives the paints per point.
 #include "ui/testing.h"
 #include "ui/ui.h"
 
@@ -22,7 +22,9 @@
 #include <QObject>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -94,8 +96,8 @@ void pointsShown(benchmark::State& state, int preload, bool mirror) {
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ProcessSystemEvents();   // a frame still due (the preload's) is shown first
         std::this_thread::sleep_for(kAfterFrame);
-        ProcessSystemEvents();
         const long before = painted.paints;
         state.ResumeTiming();
         measPoint(g, i++, mirror);
@@ -114,8 +116,11 @@ void pointsBackToBack(benchmark::State& state, int preload, bool mirror) {
     PaintCounter painted(tqui::test::CtrlWidget(g.panel, g.ctrl));
     int i = 0;
     for (auto _ : state) measPoint(g, i++, mirror);
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(painted.paints),
-                                                  benchmark::Counter::kAvgIterations);
+    // A label rather than a counter: the CSV format wants every benchmark's counters alike.
+    char label[64];
+    std::snprintf(label, sizeof label, "%.4f paints a point",
+                  static_cast<double>(painted.paints) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    state.SetLabel(label);
     DiscardPanel(g.panel);
     ProcessSystemEvents();
 }
