@@ -40,6 +40,28 @@ TEST_F(SweepPlan, WorkedExampleFixedLo) {
   EXPECT_EQ(g2.FSpn, 0);
 }
 
+// The sweep record keeps the plan's tables; one with the values of another is
+// held once: without an LO and with factor 1 the IF table is the RF table.
+TEST_F(SweepPlan, RecordHoldsATableEqualToAnotherOnce) {
+  g2.FMin = 0;
+  ASSERT_EQ(ClcSwpPar(), 0);
+  const SwpPtr rec = PlanSwpRec();
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->rf.values(), G0Frq);
+  EXPECT_EQ(rec->lo.values(), G1Frq);
+  EXPECT_EQ(rec->ifq.values(), AnFrq);
+  EXPECT_EQ(rec->ifq.data(), rec->rf.data());
+  EXPECT_NE(rec->lo.data(), rec->rf.data());
+  g2.FMin = 50;
+  ASSERT_EQ(ClcSwpPar(), 0);
+  const SwpPtr mixed = PlanSwpRec();
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(mixed->ifq.values(), AnFrq);
+  EXPECT_NE(mixed->ifq.data(), mixed->rf.data());
+  EXPECT_FALSE(SameSwp(*rec, *mixed));
+  EXPECT_TRUE(SameSwp(*mixed, *PlanSwpRec()));
+}
+
 TEST_F(SweepPlan, WorkedExampleLowerSideband) {
   sw.UpperSB = 0;
   g2.FMin = 2000;
