@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "quanrelsrc/ids.h"
 #include "support/devpanel_helpers.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
-#include "case_name.h"
 
 using namespace apptest;
 using Labels = std::vector<std::string>;

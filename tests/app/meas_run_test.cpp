@@ -18,6 +18,7 @@
 #include "support/devpanel_helpers.h"
 #include "tqdevlib/power.h"
 #include "ui/ui.h"
+#include "watchdog.h"
 
 using apptest::AppTest;
 using apptest::DuringRun;
@@ -88,7 +89,10 @@ TEST_P(GeneratorLost, EndsTheSweepWithItsPopupAndKeepsTheReadings) {
                     c.bench);
   writeCfg(c.tweak);
   start();
-  ASSERT_TRUE(click(R_START));
+  {
+    tqtest::Watchdog dog(std::chrono::seconds(30), std::string("a run whose generator is lost (") + c.name + ")");
+    ASSERT_TRUE(click(R_START));
+  }
   EXPECT_THAT(messageTexts(), ElementsAre(c.popup));
   const TrcLvl* lv = r.at(0, 0);
   ASSERT_NE(lv, nullptr);

@@ -15,6 +15,7 @@
 #include "sim/bridge.h"
 #include "support/app_fixture.h"
 #include "ui/ui.h"
+#include "watchdog.h"
 
 using apptest::AppTest;
 using ::testing::ElementsAre;
@@ -356,7 +357,10 @@ TEST_F(AppTest, FailingReadingMidSweepEndsWithoutRestoration) {
   apptest::setBench(apptest::benchText() + "fault TCPIP::sim-ana::INSTR kind=silent after=40\n");
   writeCfg();
   start();
-  ASSERT_TRUE(click(R_START));
+  {
+    tqtest::Watchdog dog(std::chrono::seconds(30), "a run whose analyzer stops answering");
+    ASSERT_TRUE(click(R_START));
+  }
   EXPECT_THAT(messageTexts(), ElementsAre("Analyzer (IF) / Power Measurement Error."));
   const TrcLvl* lv = r.at(0, 0);
   EXPECT_EQ(lv->hPlt, 0);  // no line

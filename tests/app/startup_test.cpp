@@ -15,12 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "case_name.h"
 #include "quanrel/cfgfile.h"
 #include "quanrel/sweepplan.h"
 #include "quanrelsrc/ids.h"
 #include "support/app_fixture.h"
 #include "ui/ui.h"
-#include "case_name.h"
 
 using apptest::AppTest;
 // The configuration file without its carriage returns.

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ini/ini.h"
 #include "case_name.h"
+#include "ini/ini.h"
 
 struct IntCase {
   const char* text;

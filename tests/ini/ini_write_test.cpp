@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "ini/ini.h"
 #include "case_name.h"
+#include "ini/ini.h"
 
 using tq::ini::Ini;
 

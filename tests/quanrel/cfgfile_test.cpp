@@ -8,10 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#include "case_name.h"
 #include "core_reset.h"
 #include "quanrel/cfgfile.h"
 #include "tmpdir.h"
-#include "case_name.h"
 
 using testutil::TmpDir;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "case_name.h"
 #include "core_reset.h"
 #include "quanrel/sweepplan.h"
-#include "case_name.h"
 
 namespace {
 

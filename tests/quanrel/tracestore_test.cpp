@@ -7,9 +7,9 @@
 #include <climits>
 
 #include "alloc_meter.h"
+#include "case_name.h"
 #include "core_reset.h"
 #include "quanrel/tracestore.h"
-#include "case_name.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "case_name.h"
 #include "sim/bench.h"
 #include "sim/models.h"
-#include "case_name.h"
 
 namespace {
 

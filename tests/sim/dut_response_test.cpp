@@ -6,8 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "sim/dut.h"
 #include "case_name.h"
+#include "sim/dut.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "sim/bench.h"
 #include "sim/models.h"
-#include "case_name.h"
 
 namespace {
 

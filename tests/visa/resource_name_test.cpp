@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "visa/resource_name.h"
 #include "case_name.h"
+#include "visa/resource_name.h"
 
 using namespace visa;
 

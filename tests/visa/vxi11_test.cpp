@@ -138,7 +138,7 @@ TEST_P(Vxi11Hostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply
   // Each call is bounded here too: one that waits for ever ends the test in seconds.
   const auto bound = std::chrono::milliseconds(kTmoMs + kSlackMs + 8000);
   std::int64_t t0 = nowMs();
-  EXPECT_EQ(tqtest::within(bound, std::string("viRead on a line that ") + h.name,
+  EXPECT_EQ(tqtest::within(bound, std::string("viRead (") + h.name + ")",
                            [&] { return viRead(vi, raw, 10, &n); }),
             h.rawStatus)
       << h.name;
@@ -150,7 +150,7 @@ TEST_P(Vxi11Hostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply
   for (int i = 0; i < 2; ++i) {
     char idn[101] = "untouched";
     t0 = nowMs();
-    EXPECT_EQ(tqtest::within(bound, std::string("a query on a line that ") + h.name,
+    EXPECT_EQ(tqtest::within(bound, std::string("a query (") + h.name + ")",
                              [&] { return viQueryf(vi, "*IDN?\n", "%100c", idn); }),
               h.queryStatus)
         << h.name << " query " << i;

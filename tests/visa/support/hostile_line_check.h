@@ -34,7 +34,7 @@ inline void expectBoundedThenOwnReply(visa::ViSession vi, HostileLine& line, con
     const auto t0 = std::chrono::steady_clock::now();
     // Bounded here too: a call that waits for ever ends the test in seconds.
     const ViStatus st = within(std::chrono::milliseconds(tmoMs + 10000),
-                               std::string(i == 0 ? "a query" : "a read") + " on a " + c.name + " line",
+                               std::string(i == 0 ? "a query" : "a read") + " (" + c.name + " line)",
                                [&] { return i == 0 ? viQueryf(vi, "*IDN?\n", "%100c", idn) : viScanf(vi, "%100c", idn); });
     EXPECT_EQ(st, c.status) << c.name << " call " << i;
     EXPECT_LE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(tmoMs + 1500))
