@@ -78,10 +78,14 @@ struct Process {
     }
     return false;
   }
+  // Asked to end first (an X server then removes its socket), killed after 5 s.
   void stop() {
     if (pid > 0 && status == -1) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      ::kill(pid, SIGTERM);
+      if (!wait(std::chrono::seconds(5))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
     }
     pid = -1;
   }
