@@ -6,10 +6,18 @@
 //     generator, reading the analyzer, storing, plotting, drawing, events) at
 //     points 1, 10,000 and 100,000 and the run loop's CPU time per point,
 //   - the memory one measured point costs (resident size after the sweep less
-//     before Start, over the points).
+//     before Start, over the points). It holds what the program keeps for each
+//     point: the reading (8 bytes), the zero normalization array that Start
+//     makes (8), the sweep record's frequency tables (16 when the IF table is
+//     the RF table, as here, else 24) and the graph's x and y of the point
+//     (16); and, spread over the points, what a first sweep takes once: the
+//     code pages it runs for the first time (some 400 kB, 4 bytes a point at
+//     100,000 points), Qt's buffers and what the stand-in instruments hold
+//     between two emptyings of their logs.
 // Each figure is the median of several runs. A timed tool, not a test.
-// The simulated instruments' command logs are emptied as the sweep goes, so
-// that the memory figure counts the program, not the stand-in instruments.
+// The simulated instruments' command logs are emptied as the sweep goes (every
+// 1,024 points), so that the memory figure counts the program, not the
+// stand-in instruments.
 //
 //   bench_livesweep [--points N] [--runs K] [--startups K]
 // LIVESWEEP_DUMP=file writes every pass of the run loop (microseconds) there.
@@ -70,7 +78,7 @@ extern "C" int __real__Z9PlotPointiiddii(int panel, int control, double x, doubl
 extern "C" int __wrap__Z9PlotPointiiddii(int panel, int control, double x, double y,
                                          int pointStyle, int color) {
   if (gPoints < gPointAt.size()) gPointAt[gPoints] = Clock::now();
-  if (++gPoints % 4096 == 0) {
+  if (++gPoints % 1024 == 0) {
     sim::Bench& b = sim::processBench();
     for (const std::string& a : b.addresses())
       if (sim::Instrument* in = b.find(a)) in->clearLog();

@@ -98,7 +98,11 @@ void BM_GetPower_ConstantInstrument(benchmark::State& state) {
   }
   double dBm = 0.0, f = 1e9;
   for (auto _ : state) {
-    tqAna_GetPower(an.Ses, 45, f, dBm, 0.0, 1, 0.001, 1);
+    // A failing call is no reading: it ends the benchmark rather than being timed as one.
+    if (const int st = tqAna_GetPower(an.Ses, 45, f, dBm, 0.0, 1, 0.001, 1); st != 0) {
+      state.SkipWithError(("reading failed: status " + std::to_string(st)).c_str());
+      break;
+    }
     benchmark::DoNotOptimize(dBm);
     f += 1.0;
   }

@@ -1,11 +1,32 @@
 // Graph and event-loop costs: adding a point to a graph that holds few or
-// 100,000 plots (each with its drawing pass, as the measurement loop does),
-// a full repaint of 100,000 points, and one event pass with nothing pending.
+// 100,000 plots, as the measurement loop does, a full repaint of 100,000 points,
+// and one event pass with nothing pending.
+//
+// The graph shows new points at most once a frame (16 ms). The per-point
+// benchmarks therefore come in two kinds:
+//   - "...Shown": each point on the screen in a frame of its own, as in a sweep
+//     whose points are 16 ms or more apart. Before each point the benchmark lets
+//     a frame pass (not timed); the time is the plot, the drawing pass that
+//     brings the point's spot to the screen, and the event pass. Each such
+//     point must be painted, or the benchmark fails.
+//   - "...BackToBack": points as fast as the loop goes (a sweep at zero dwell):
+//     each is drawn into the graph's image at once, and the screen takes the
+//     points of a frame together, so most iterations draw nothing on screen;
+//     the label gives the paints per point.
+#include "ui/testing.h"
 #include "ui/ui.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -30,49 +51,93 @@ Graph makeGraph(int preload) {
     return g;
 }
 
-// Per point: PlotPoint and a drawing pass.
-void addPoints(benchmark::State& state, int preload) {
-    Graph g = makeGraph(preload);
-    int i = 0;
-    for (auto _ : state) {
-        int h = PlotPoint(g.panel, g.ctrl, (i % 1000) * 1.0, -50.0 + (i % 7), VAL_SMALL_SOLID_SQUARE,
-                          0x00FF00);
-        benchmark::DoNotOptimize(h);
-        ProcessDrawEvents();
-        ++i;
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) : w_(w) {
+        if (w_) w_->installEventFilter(this);
     }
-    DiscardPanel(g.panel);
-    ProcessSystemEvents();
-}
+    ~PaintCounter() override {
+        if (w_) w_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == w_ && e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    long paints = 0;
 
-// As the measurement loop does per point when not normalizing: the left Y
-// axis range is read and given to the right Y axis before the drawing pass.
-void addPointsMirrored(benchmark::State& state, int preload) {
-    Graph g = makeGraph(preload);
-    int i = 0;
-    for (auto _ : state) {
-        PlotPoint(g.panel, g.ctrl, (i % 1000) * 1.0, -50.0 + (i % 7), VAL_SMALL_SOLID_SQUARE, 0x00FF00);
+private:
+    QWidget* w_;
+};
+
+// Longer than the graph's frame: a point plotted after it goes to the screen at once.
+constexpr auto kAfterFrame = std::chrono::milliseconds(17);
+
+// One point as the measurement loop plots it when not normalizing: the left Y
+// axis range read and given to the right Y axis, the drawing pass, the events.
+void measPoint(const Graph& g, int i, bool mirror) {
+    const int h = PlotPoint(g.panel, g.ctrl, (i % 1000) * 1.0, -50.0 + (i % 7), VAL_SMALL_SOLID_SQUARE,
+                            0x00FF00);
+    benchmark::DoNotOptimize(h);
+    if (mirror) {
         int mode = 0;
         double lo = 0, hi = 0;
         GetAxisScalingMode(g.panel, g.ctrl, VAL_LEFT_YAXIS, &mode, &lo, &hi);
         SetAxisScalingMode(g.panel, g.ctrl, VAL_RIGHT_YAXIS, VAL_MANUAL, lo, hi);
-        ProcessDrawEvents();
-        ProcessSystemEvents();
-        ++i;
+    }
+    ProcessDrawEvents();
+    if (mirror) ProcessSystemEvents();
+}
+
+// Each point on the screen in its own frame.
+void pointsShown(benchmark::State& state, int preload, bool mirror) {
+    Graph g = makeGraph(preload);
+    PaintCounter painted(tqui::test::CtrlWidget(g.panel, g.ctrl));
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProcessSystemEvents();   // a frame still due (the preload's) is shown first
+        std::this_thread::sleep_for(kAfterFrame);
+        const long before = painted.paints;
+        state.ResumeTiming();
+        measPoint(g, i++, mirror);
+        if (painted.paints == before) {
+            state.SkipWithError("a point was not painted in its frame");
+            break;
+        }
     }
     DiscardPanel(g.panel);
     ProcessSystemEvents();
 }
 
-void BM_MeasPoint_FirstPoints(benchmark::State& state) { addPointsMirrored(state, 0); }
-void BM_MeasPoint_After100kPlots(benchmark::State& state) { addPointsMirrored(state, 100000); }
-BENCHMARK(BM_MeasPoint_FirstPoints)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MeasPoint_After100kPlots)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+// Points back to back; the screen takes them once a frame.
+void pointsBackToBack(benchmark::State& state, int preload, bool mirror) {
+    Graph g = makeGraph(preload);
+    PaintCounter painted(tqui::test::CtrlWidget(g.panel, g.ctrl));
+    int i = 0;
+    for (auto _ : state) measPoint(g, i++, mirror);
+    // A label rather than a counter: the CSV format wants every benchmark's counters alike.
+    char label[64];
+    std::snprintf(label, sizeof label, "%.4f paints a point",
+                  static_cast<double>(painted.paints) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    state.SetLabel(label);
+    DiscardPanel(g.panel);
+    ProcessSystemEvents();
+}
 
-void BM_AddPoint_FirstPoints(benchmark::State& state) { addPoints(state, 0); }
-void BM_AddPoint_After100kPlots(benchmark::State& state) { addPoints(state, 100000); }
-BENCHMARK(BM_AddPoint_FirstPoints)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddPoint_After100kPlots)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+void BM_MeasPoint_Shown_FirstPoints(benchmark::State& state) { pointsShown(state, 0, true); }
+void BM_MeasPoint_Shown_After100kPlots(benchmark::State& state) { pointsShown(state, 100000, true); }
+void BM_AddPoint_Shown_FirstPoints(benchmark::State& state) { pointsShown(state, 0, false); }
+void BM_AddPoint_Shown_After100kPlots(benchmark::State& state) { pointsShown(state, 100000, false); }
+BENCHMARK(BM_MeasPoint_Shown_FirstPoints)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasPoint_Shown_After100kPlots)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddPoint_Shown_FirstPoints)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddPoint_Shown_After100kPlots)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+void BM_MeasPoint_BackToBack_FirstPoints(benchmark::State& state) { pointsBackToBack(state, 0, true); }
+void BM_MeasPoint_BackToBack_After100kPlots(benchmark::State& state) { pointsBackToBack(state, 100000, true); }
+BENCHMARK(BM_MeasPoint_BackToBack_FirstPoints)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasPoint_BackToBack_After100kPlots)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_FullRepaint_100kPoints(benchmark::State& state) {
     Graph g = makeGraph(100000);

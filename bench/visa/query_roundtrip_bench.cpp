@@ -112,7 +112,6 @@ void BM_TcpRoundTrip(benchmark::State& state) {
   for (auto _ : state)
     if (!client.roundTrip(size)) state.SkipWithError("echo failed");
 }
-BENCHMARK(BM_TcpRoundTrip)->Arg(kMessage)->Arg(128);
 
 struct Vxi11Bench {
   tqtest::Vxi11TestServer server;
@@ -140,7 +139,6 @@ void BM_Vxi11Query(benchmark::State& state) {
   for (auto _ : state)
     if (!b.query()) state.SkipWithError("query failed");
 }
-BENCHMARK(BM_Vxi11Query);
 
 void BM_SocketQuery(benchmark::State& state) {
   ::setenv("TQVISA_LIBRARY", "none", 1);
@@ -160,7 +158,6 @@ void BM_SocketQuery(benchmark::State& state) {
     if (viQueryf(vi, "*IDN?\n", "%100c", idn) != VI_SUCCESS) state.SkipWithError("query failed");
   viClose(rm);
 }
-BENCHMARK(BM_SocketQuery);
 
 // Both measured in one loop, in alternating blocks of kBlock calls, so that machine
 // load hits both alike while each path stays warm within its block.
@@ -194,7 +191,6 @@ void versusTcp(benchmark::State& state) {
 }
 
 void BM_Vxi11VersusTcp(benchmark::State& state) { versusTcp(state); }
-BENCHMARK(BM_Vxi11VersusTcp);
 
 // The same comparison with the client and both servers on one CPU (threads take
 // the affinity of the thread that creates them): what each path costs to process,
@@ -218,7 +214,15 @@ void BM_Vxi11VersusTcpOneCpu(benchmark::State& state) {
   versusTcp(state);
   ::sched_setaffinity(0, sizeof old, &old);
 }
+
+// Registered in this order on purpose, which a filtered run keeps: the CSV
+// format takes its columns from the first benchmark it reports, and only the
+// comparisons set counters (the same three), so they come first.
+BENCHMARK(BM_Vxi11VersusTcp);
 BENCHMARK(BM_Vxi11VersusTcpOneCpu);
+BENCHMARK(BM_TcpRoundTrip)->Arg(kMessage)->Arg(128);
+BENCHMARK(BM_Vxi11Query);
+BENCHMARK(BM_SocketQuery);
 
 }  // namespace
 

@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDir>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +92,16 @@ std::string copyProgram(const std::string& dir, const std::string& name) {
   return to;
 }
 
+// Temporary and runtime folders of the started programs' own under dir (removed
+// with it): their instance sockets go there, so that a program open beside the
+// tests for the same user plays no part, and none is left in the system's folder.
+std::vector<std::string> ownTempEnv(const std::string& dir) {
+  const std::string tmp = dir + "/tmp";
+  fs::create_directories(tmp);
+  fs::permissions(tmp, fs::perms::owner_all, fs::perm_options::replace);
+  return {"TMPDIR=" + tmp, "XDG_RUNTIME_DIR=" + tmp};
+}
+
 }  // namespace
 
 TEST_F(AppTest, DemoDrawsTheBandPassFilter) {
@@ -151,7 +159,7 @@ TEST_F(AppTest, DemoInterfacesAreOnesTheirRingsOffer) {
 TEST_F(AppTest, WithoutADisplayTheProgramSaysWhatIsMissing) {
   const std::string prog = copyProgram(dir, "quanrel");
   Child c;
-  c.spawn(prog, {}, dir + "/out.txt", true);
+  c.spawn(prog, ownTempEnv(dir), dir + "/out.txt", true);
   const bool ended = c.wait(std::chrono::seconds(30));
   c.kill();
   ASSERT_TRUE(ended);
@@ -164,11 +172,12 @@ TEST_F(AppTest, WithoutADisplayTheProgramSaysWhatIsMissing) {
 TEST_F(AppTest, ASecondProgramOnlyCallsTheFirstToTheFront) {
   const std::string name = "quanrel-dup-" + std::to_string(getpid());
   const std::string prog = copyProgram(dir, name);
-  const std::vector<std::string> envs = {"QT_QPA_PLATFORM=offscreen", "TQVISA_SIM=demo"};
+  std::vector<std::string> envs = ownTempEnv(dir);
+  envs.insert(envs.end(), {"QT_QPA_PLATFORM=offscreen", "TQVISA_SIM=demo"});
   Child first;
   first.spawn(prog, envs, dir + "/first.txt", false);
   // The first instance is up once it listens.
-  const std::string sock = QDir::tempPath().toStdString() + "/tqui-" + name + "-" + std::to_string(getuid());
+  const std::string sock = dir + "/tmp/tqui-" + name + "-" + std::to_string(getuid());
   bool up = false;
   for (int k = 0; k < 1500 && !up; ++k) {
     up = fs::exists(sock);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "quanrelsrc/ids.h"
 #include "support/devpanel_helpers.h"
 #include "ui/testing.h"
@@ -210,7 +211,8 @@ TEST_P(DevFastSlow, SwitchOnlyForTheAnalyzersThatReadRms) {
   EXPECT_EQ(intVal(hKax, KA_FST), ka.Fst);  // the switch shows what is used
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, DevFastSlow, ::testing::Values(40, 44, 50, 54, 31, 60));
+INSTANTIATE_TEST_SUITE_P(Types, DevFastSlow, ::testing::Values(40, 44, 50, 54, 31, 60),
+    [](const auto& p) { return "type" + std::to_string(p.param); });
 
 TEST_F(DevPanel, AnalyzerSettingsWrittenIntoEveryPanel) {
   startWith([] {

@@ -113,7 +113,7 @@ TEST_F(AppTest, LoadDataTakesTheStoreAndItsFrequencyTablesAndNoCopies) {
     const long want = 4 * 8 * kN;
     tell("Load Data of 1 x 1 x 4,000,000: the peak grew by " + std::to_string(grew) +
          " bytes for the readings and tables of " + std::to_string(want));
-    std::_Exit(NSmp == kN && numPlots() == 1 && grew <= want + (24L << 20) ? 0 : 1);
+    exitChild(NSmp == kN && numPlots() == 1 && grew <= want + (24L << 20) ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
   std::printf("%s\n", told().c_str());
@@ -158,7 +158,7 @@ TEST_F(AppTest, LoadDataUnderAnAddressSpaceLimitKeepsTheProgramAndWhatItShows) {
       const bool ok = c.fits && mayLoad ? loaded : kept && said;
       tell("headroom " + std::to_string(c.headroomMb) + " MB: loaded " + std::to_string(loaded) + ", kept " +
            std::to_string(kept) + ", popup \"" + (texts.empty() ? std::string() : texts[0]) + "\"");
-      std::_Exit(ok ? 0 : 1);
+      exitChild(ok ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << "headroom " << c.headroomMb << " MB";
     std::printf("%s\n", told().c_str());
@@ -197,7 +197,7 @@ TEST_F(AppTest, PrintDataTakesNoMemoryThatGrowsWithTheStore) {
     std::ifstream f(pdf);
     std::string head(4, '\0');
     f.read(head.data(), 4);
-    std::_Exit(head == "%PDF" && messageTexts().empty() && grew < (16L << 20) ? 0 : 1);
+    exitChild(head == "%PDF" && messageTexts().empty() && grew < (16L << 20) ? 0 : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
   std::printf("%s\n", told().c_str());
@@ -254,7 +254,7 @@ TEST_F(AppTest, NormalizeAndConvLossOfALoadedTraceTooLargeForTheMemoryLeftSaySoA
       ProcessDrawEvents();
       if (NSmp != kN || numPlots() != 1) {
         tell("the file did not load");
-        std::_Exit(2);
+        exitChild(2);
       }
       clearPopups();
       const std::vector<double> nrm = Nrm;
@@ -272,7 +272,7 @@ TEST_F(AppTest, NormalizeAndConvLossOfALoadedTraceTooLargeForTheMemoryLeftSaySoA
       const bool kept = NrmFlg == 0 && CLossFlg == 0 && Nrm == nrm && numPlots() == 1;
       tell(std::string(cmd == R_NORM ? "Normalize" : "Conv. Loss") + ": kept " + std::to_string(kept) +
            ", popup \"" + (texts.empty() ? std::string() : texts[0]) + "\"");
-      std::_Exit(said && kept ? 0 : 1);
+      exitChild(said && kept ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (cmd == R_NORM ? "Normalize" : "Conv. Loss");
     std::printf("%s\n", told().c_str());

@@ -18,6 +18,7 @@
 #include "support/devpanel_helpers.h"
 #include "tqdevlib/power.h"
 #include "ui/ui.h"
+#include "watchdog.h"
 
 using apptest::AppTest;
 using apptest::DuringRun;
@@ -88,7 +89,10 @@ TEST_P(GeneratorLost, EndsTheSweepWithItsPopupAndKeepsTheReadings) {
                     c.bench);
   writeCfg(c.tweak);
   start();
-  ASSERT_TRUE(click(R_START));
+  {
+    tqtest::Watchdog dog(std::chrono::seconds(30), std::string("a run whose generator is lost (") + c.name + ")");
+    ASSERT_TRUE(click(R_START));
+  }
   EXPECT_THAT(messageTexts(), ElementsAre(c.popup));
   const TrcLvl* lv = r.at(0, 0);
   ASSERT_NE(lv, nullptr);
@@ -272,4 +276,33 @@ TEST_F(AppTest, QuitEndsALongDwellAtOnce) {
   EXPECT_LT(took, 15.0);  // well before the 30 s dwell of the first point
   EXPECT_EQ(RunUserInterface(), 0);  // and the event loop ends at once
   EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);  // restored before the program closes them
+}
+
+// ---- the elapsed time ----
+
+// The run panel shows how long the run took: with 21 points of 40 ms dwell each
+// at least 0.84 s, and no more than the Start press around it took.
+TEST_F(AppTest, ElapsedTimeIsTheRunsDuration) {
+  writeCfg([] { sw.Delay = 0.04; });
+  start();
+  ASSERT_EQ(NSmp, 21);
+  RealWaits real;
+  const double t0 = Timer();
+  ASSERT_TRUE(click(R_START));
+  const double took = Timer() - t0;
+  EXPECT_THAT(messageTexts(), IsEmpty());
+  double elapsed = -1;
+  GetCtrlVal(hRun, R_TIME, &elapsed);
+  EXPECT_GE(elapsed, 21 * 0.04);
+  EXPECT_LE(elapsed, took);
+  // A stopped run shows its time too, up to the stop: the first 5 points read, at least 0.2 s.
+  DuringRun stop([] { tqui::test::Click(hRun, R_STOP); },
+                 [] { return r.at(0, 0) != nullptr && r.at(0, 0)->Val[4] != 0.0; });
+  const double t1 = Timer();
+  ASSERT_TRUE(click(R_START));
+  const double tookStopped = Timer() - t1;
+  ASSERT_TRUE(stop.done());
+  GetCtrlVal(hRun, R_TIME, &elapsed);
+  EXPECT_GE(elapsed, 5 * 0.04);
+  EXPECT_LE(elapsed, tookStopped);
 }

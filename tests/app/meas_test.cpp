@@ -15,6 +15,7 @@
 #include "sim/bridge.h"
 #include "support/app_fixture.h"
 #include "ui/ui.h"
+#include "watchdog.h"
 
 using apptest::AppTest;
 using ::testing::ElementsAre;
@@ -70,7 +71,7 @@ TEST_F(AppTest, StartMeasuresTheFilterIntoStoreAndGraph) {
   EXPECT_TRUE(takePlot(lv->hPlt));
   double elapsed = -1;
   GetCtrlVal(hRun, R_TIME, &elapsed);
-  EXPECT_GE(elapsed, 0.0);
+  EXPECT_GT(elapsed, 0.0);  // shown (the run's own duration is tested with real dwells)
   // Generator 1's RF off again after the sweep (Leave RF ON not set).
   EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);
   // The buttons after Start.
@@ -141,7 +142,7 @@ TEST_F(AppTest, StopDuringTheSecondOfThreeLevelSteps) {
   for (double v : l2->Val) EXPECT_EQ(v, 0.0);
   double elapsed = -1;
   GetCtrlVal(hRun, R_TIME, &elapsed);
-  EXPECT_GE(elapsed, 0.0);
+  EXPECT_GT(elapsed, 0.0);  // shown (the run's own duration is tested with real dwells)
   EXPECT_FALSE(sim::processBench().gen(sim::Role::Gen1).rfOn);  // restored
 }
 
@@ -356,7 +357,10 @@ TEST_F(AppTest, FailingReadingMidSweepEndsWithoutRestoration) {
   apptest::setBench(apptest::benchText() + "fault TCPIP::sim-ana::INSTR kind=silent after=40\n");
   writeCfg();
   start();
-  ASSERT_TRUE(click(R_START));
+  {
+    tqtest::Watchdog dog(std::chrono::seconds(30), "a run whose analyzer stops answering");
+    ASSERT_TRUE(click(R_START));
+  }
   EXPECT_THAT(messageTexts(), ElementsAre("Analyzer (IF) / Power Measurement Error."));
   const TrcLvl* lv = r.at(0, 0);
   EXPECT_EQ(lv->hPlt, 0);  // no line

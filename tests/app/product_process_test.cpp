@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,19 +78,23 @@ struct Process {
     }
     return false;
   }
+  // Asked to end first (an X server then removes its socket), killed after 5 s.
   void stop() {
     if (pid > 0 && status == -1) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      ::kill(pid, SIGTERM);
+      if (!wait(std::chrono::seconds(5))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
     }
     pid = -1;
   }
   ~Process() { stop(); }
 };
 
-// Output of a short command (xdotool), with the display set.
+// Output of a short command (xdotool), with the display set; ended after 20 s.
 std::string run(const std::string& display, const std::string& cmd) {
-  const std::string full = "DISPLAY=" + display + " " + cmd + " 2>/dev/null";
+  const std::string full = "DISPLAY=" + display + " timeout 20 " + cmd + " 2>/dev/null";
   std::string out;
   if (FILE* f = ::popen(full.c_str(), "r")) {
     char buf[256];
@@ -121,9 +126,11 @@ struct XServer {
       ::_exit(127);
     }
     ::close(fds[1]);
+    // The display number, or nothing within 20 s.
     std::string num;
     char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') num += c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') num += c;
     ::close(fds[0]);
     if (num.empty()) return false;
     display = ":" + num;
@@ -151,6 +158,14 @@ TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
   ASSERT_NE(binDir, nullptr);
   fs::copy_file(std::string(binDir) + "/quanrel", prog, fs::copy_options::overwrite_existing);
 
+  // The program's own temporary and runtime folders: its instance socket goes
+  // there, so that a program open beside it for the same user is not taken for
+  // its first instance.
+  const std::string tmpDir = dir + "/tmp";
+  fs::create_directories(tmpDir);
+  fs::permissions(tmpDir, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string sock = tmpDir + "/tqui-quanrel-" + std::to_string(::getuid());
+
   const Case cases[] = {
       {28, 28, 61, 15, 15, 52},
       {3, 0, 62, 3, 0, 52},
@@ -166,7 +181,10 @@ TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
     fs::copy_file(cfgPath(), runDir + "/QUANREL.cfg", fs::copy_options::overwrite_existing);
 
     Process p;
-    p.start({prog}, {"PATH=/usr/bin:/bin", "HOME=" + runDir, "DISPLAY=" + x.display}, runDir + "/out.txt");
+    p.start({prog},
+            {"PATH=/usr/bin:/bin", "HOME=" + runDir, "DISPLAY=" + x.display, "TMPDIR=" + tmpDir,
+             "XDG_RUNTIME_DIR=" + tmpDir},
+            runDir + "/out.txt");
     // The run panel is shown once start-up (driver libraries included) is done.
     std::string win;
     const auto end = Clock::now() + std::chrono::seconds(30);
@@ -177,6 +195,7 @@ TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
       if (win.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_FALSE(win.empty()) << apptest::readFile(runDir + "/out.txt");
+    EXPECT_TRUE(fs::exists(sock)) << "the instance socket is not in the program's own folder";
 
     std::ifstream maps("/proc/" + std::to_string(p.pid) + "/maps");
     std::string line;
@@ -197,6 +216,7 @@ TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
     ASSERT_TRUE(p.wait(std::chrono::seconds(30))) << apptest::readFile(runDir + "/out.txt");
     ASSERT_TRUE(WIFEXITED(p.status));
     EXPECT_EQ(WEXITSTATUS(p.status), 0);
+    EXPECT_FALSE(fs::exists(sock)) << "the program left its instance socket behind";
     LoadCfgFile((runDir + "/QUANREL.cfg").c_str());
     EXPECT_EQ(g1.Typ, c.g1Want);
     EXPECT_EQ(g2.Typ, c.g2Want);

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "case_name.h"
 #include "quanrel/cfgfile.h"
 #include "quanrel/sweepplan.h"
 #include "quanrelsrc/ids.h"
@@ -86,7 +87,8 @@ TEST_P(AppNamTest, NameBeforeTheFirstDotInCapitals) {
 INSTANTIATE_TEST_SUITE_P(Names, AppNamTest,
                          ::testing::Values(AppNamCase{"Quanrel.exe", "QUANREL"}, AppNamCase{"a.b.exe", "A"},
                                            AppNamCase{"quanrel", "QUANREL"}, AppNamCase{".hidden", ""},
-                                           AppNamCase{"", ""}));
+                                           AppNamCase{"", ""}),
+    [](const auto& p) { return tqtest::caseName(p.param.file); });
 
 TEST(AppNam, CutToTheBuffer) {
   const std::string longName(300, 'q');

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_name.h"
 #include "ini/ini.h"
 
 struct IntCase {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"99999999999999999999", false, 0}, IntCase{"12.5", false, 0},
                       IntCase{"0x10", false, 0}, IntCase{"1 2", false, 0},
                       IntCase{"", false, 0}, IntCase{"-", false, 0}, IntCase{"+-1", false, 0},
-                      IntCase{"12abc", false, 0}, IntCase{"1e3", false, 0}));
+                      IntCase{"12abc", false, 0}, IntCase{"1e3", false, 0}),
+    tqtest::Printed());
 
 struct DblCase {
   const char* text;
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DblCase{"-", false, 0}, DblCase{"nan", false, 0},
                       DblCase{"infinity", false, 0}, DblCase{"1,5", false, 1},
                       DblCase{"1e999", true, kInf}, DblCase{"-1e999", true, -kInf},
-                      DblCase{"1e-999", true, 0}, DblCase{"", false, 0}));
+                      DblCase{"1e-999", true, 0}, DblCase{"", false, 0}),
+    tqtest::Printed());
 
 TEST(IniValues, NumbersIgnoreTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);

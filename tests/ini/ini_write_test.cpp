@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "case_name.h"
 #include "ini/ini.h"
 
 using tq::ini::Ini;
@@ -40,14 +41,14 @@ TEST(IniWrite, PutReplacesAnExistingItem) {
   EXPECT_EQ(ini.toText(), "[S]\r\nKey = 2\r\n\r\n");
 }
 
-struct DblCase {
+struct FormCase {
   double v;
   const char* text;
 };
 
-inline void PrintTo(const DblCase& c, std::ostream* os) { *os << c.text; }
+inline void PrintTo(const FormCase& c, std::ostream* os) { *os << c.text; }
 
-class IniDoubleForm : public ::testing::TestWithParam<DblCase> {};
+class IniDoubleForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(IniDoubleForm, IsPercentPoint16g) {
   char ref[64];
@@ -58,13 +59,14 @@ TEST_P(IniDoubleForm, IsPercentPoint16g) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IniDoubleForm,
-    ::testing::Values(DblCase{100, "100"}, DblCase{-90, "-90"}, DblCase{0.1, "0.1"},
-                      DblCase{0, "0"}, DblCase{-0.0, "-0"}, DblCase{1e16, "1e+16"},
-                      DblCase{1e15, "1000000000000000"}, DblCase{1.0 / 3, "0.3333333333333333"},
-                      DblCase{1e-5, "1e-05"}, DblCase{0.0001, "0.0001"},
-                      DblCase{123456789.125, "123456789.125"},
-                      DblCase{std::numeric_limits<double>::infinity(), "inf"},
-                      DblCase{-std::numeric_limits<double>::infinity(), "-inf"}));
+    ::testing::Values(FormCase{100, "100"}, FormCase{-90, "-90"}, FormCase{0.1, "0.1"},
+                      FormCase{0, "0"}, FormCase{-0.0, "-0"}, FormCase{1e16, "1e+16"},
+                      FormCase{1e15, "1000000000000000"}, FormCase{1.0 / 3, "0.3333333333333333"},
+                      FormCase{1e-5, "1e-05"}, FormCase{0.0001, "0.0001"},
+                      FormCase{123456789.125, "123456789.125"},
+                      FormCase{std::numeric_limits<double>::infinity(), "inf"},
+                      FormCase{-std::numeric_limits<double>::infinity(), "-inf"}),
+    tqtest::Printed());
 
 TEST(IniWrite, Percent16gMatchesPrintfOnManyValues) {
   std::uint64_t x = 88172645463325252ULL;

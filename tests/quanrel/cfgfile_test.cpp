@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_name.h"
 #include "core_reset.h"
 #include "quanrel/cfgfile.h"
 #include "tmpdir.h"
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"Step Freq = 2.5e1", 25, 200, 0},
                       ValueCase{"Delay = -inf", 10, 200, -std::numeric_limits<double>::infinity()},
                       ValueCase{"Delay = Inf", 10, 200, std::numeric_limits<double>::infinity()},
-                      ValueCase{"Step Freq =", 10, 200, 0}));
+                      ValueCase{"Step Freq =", 10, 200, 0}),
+    tqtest::Printed());
 
 TEST_F(CfgFile, TextItems) {
   load("[Gen1]\r\nIP Address =\r\n[Gen2]\r\nIP Address = \"\"\r\n[Ana]\r\nIP Address = \"h\\x41st\"\r\n");

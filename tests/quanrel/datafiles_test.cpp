@@ -19,6 +19,7 @@
 #include "quanrel/datafiles.h"
 #include "stdio_reference.h"
 #include "tmpdir.h"
+#include "watchdog.h"
 
 using testutil::TmpDir;
 
@@ -509,7 +510,9 @@ TEST_F(DataFiles, NamedPipeOrDeviceIsRefusedWithoutWaiting) {
   writer.join();
   EXPECT_EQ(st, -1);
   EXPECT_LT(took, std::chrono::seconds(4));
-  EXPECT_EQ(LoadDatFileFrom("/dev/zero"), -1);
+  // A device that never ends: refused before any of it is read.
+  EXPECT_EQ(tqtest::within(std::chrono::seconds(10), "reading /dev/zero", [] { return LoadDatFileFrom("/dev/zero"); }),
+            -1);
 }
 
 namespace {
@@ -587,6 +590,8 @@ TEST_F(DataFiles, AFileOfNulBytesIsRefusedAtOnce) {
       {
         ::alarm(3);
         const int st = LoadDatFileFrom(p.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir.dir(), ec);  // the child's own copy of the file
         std::_Exit(st == -1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

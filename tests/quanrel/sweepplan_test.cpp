@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_name.h"
 #include "core_reset.h"
 #include "quanrel/sweepplan.h"
 
@@ -37,6 +38,28 @@ TEST_F(SweepPlan, WorkedExampleFixedLo) {
   EXPECT_EQ(g2.FMax, 50);
   EXPECT_EQ(g2.FCnt, 50);
   EXPECT_EQ(g2.FSpn, 0);
+}
+
+// The sweep record keeps the plan's tables; one with the values of another is
+// held once: without an LO and with factor 1 the IF table is the RF table.
+TEST_F(SweepPlan, RecordHoldsATableEqualToAnotherOnce) {
+  g2.FMin = 0;
+  ASSERT_EQ(ClcSwpPar(), 0);
+  const SwpPtr rec = PlanSwpRec();
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->rf.values(), G0Frq);
+  EXPECT_EQ(rec->lo.values(), G1Frq);
+  EXPECT_EQ(rec->ifq.values(), AnFrq);
+  EXPECT_EQ(rec->ifq.data(), rec->rf.data());
+  EXPECT_NE(rec->lo.data(), rec->rf.data());
+  g2.FMin = 50;
+  ASSERT_EQ(ClcSwpPar(), 0);
+  const SwpPtr mixed = PlanSwpRec();
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(mixed->ifq.values(), AnFrq);
+  EXPECT_NE(mixed->ifq.data(), mixed->rf.data());
+  EXPECT_FALSE(SameSwpTbl(*rec, *mixed));
+  EXPECT_TRUE(SameSwpTbl(*mixed, *PlanSwpRec()));
 }
 
 TEST_F(SweepPlan, WorkedExampleLowerSideband) {
@@ -94,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SweepLevels,
                          ::testing::Values(LevelCase{-90, -10, 10, 9}, LevelCase{-90, -15, 10, 8},
                                            LevelCase{-10, -90, 10, -7}, LevelCase{-10, -90, -10, 9},
                                            LevelCase{-50, -50, 5, 1}, LevelCase{-90, -10, 0, 1},
-                                           LevelCase{-50, -50, 0, 1}));
+                                           LevelCase{-50, -50, 0, 1}),
+    tqtest::Printed());
 
 TEST_F(SweepPlan, NoLevelSweepIsOneLevel) {
   g1.LSte = 0;
@@ -278,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"factor denominator 0", [] { sw.Den = 0; }, PLAN_NOT_FINITE},
         RefusedCase{"LO start infinite, both swept",
                     [] { sw.FixedLO = 0; g2.FMin = std::numeric_limits<double>::infinity(); },
-                    PLAN_NOT_FINITE}));
+                    PLAN_NOT_FINITE}),
+    tqtest::Printed());
 
 TEST_F(SweepPlan, LogFixedLoNeedsNoLoRange) {
   sw.LogSweep = 1;

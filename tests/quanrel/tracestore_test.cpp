@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "alloc_meter.h"
+#include "case_name.h"
 #include "core_reset.h"
 #include "quanrel/tracestore.h"
 
@@ -202,7 +203,11 @@ TEST_P(StoreHeap, LimitCountsWhatTheHeapReallyGives) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StoreHeap,
                          ::testing::Values(Shape{200000, 1, 0}, Shape{100000, 0, 0}, Shape{20000, 3, 1},
-                                           Shape{2000, 2, 100}, Shape{10, 1, 100000}, Shape{1, 50000, 2}));
+                                           Shape{2000, 2, 100}, Shape{10, 1, 100000}, Shape{1, 50000, 2}),
+    [](const auto& p) {
+                           return std::to_string(p.param.nTrc) + "Traces" + std::to_string(p.param.nLvl) + "Levels" +
+                                  std::to_string(p.param.nSmp) + "Points";
+                         });
 
 TEST_F(Store, RepeatCountsWhatTheStoreAlreadyHolds) {
   NTrc = 1;
@@ -213,8 +218,11 @@ TEST_F(Store, RepeatCountsWhatTheStoreAlreadyHolds) {
   // level records, its point count and its own generator levels) and a block
   // for its level record (48 bytes): 112 bytes, fourteen readings' worth.
   TrcStoreLimit(20000);  // 160 kB
+  // Bounded here: Repeat that is never refused fails after four times the expected count.
+  constexpr int kBound = 20000 / 13 * 4;
   int added = 0;
-  while (AddTrcArr() == 0) ++added;
+  while (added < kBound && AddTrcArr() == 0) ++added;
+  ASSERT_LT(added, kBound) << "Repeat was never refused: the store limit does not hold";
   EXPECT_GT(added, 20000 / 15);
   EXPECT_LT(added, 20000 / 13);
   EXPECT_LE(r.bytes(), std::size_t(160000));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "case_name.h"
 #include "sim/bench.h"
 #include "sim/models.h"
 
@@ -57,7 +58,9 @@ struct MixerCase {
   bool seen;
 };
 
-void PrintTo(const MixerCase& c, std::ostream* os) { *os << c.dut << " tuned " << c.tunedMHz; }
+void PrintTo(const MixerCase& c, std::ostream* os) {
+  *os << c.dut << (c.loOn ? "" : " LO off") << " tuned " << c.tunedMHz;
+}
 
 class BenchMixer : public BenchTest, public testing::WithParamInterface<MixerCase> {};
 
@@ -84,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MixerCase{"dut mixer loss=7 sideband=lsb lo=100", false, 1000, 0, 900, true},
                     MixerCase{"dut mixer loss=7 k=2 sideband=usb", true, 100, 50, 250, true},
                     MixerCase{"dut mixer loss=7 sideband=usb", true, 100, 50, 150.004, true},   // within RBW/2
-                    MixerCase{"dut mixer loss=7 sideband=usb", true, 100, 50, 150.006, false}));
+                    MixerCase{"dut mixer loss=7 sideband=usb", true, 100, 50, 150.006, false}),
+    tqtest::Printed());
 
 TEST_F(BenchTest, TrackingGeneratorFollowsTheAnalyzerTuning) {
   bench.configure("dut bandpass f0=1000 bw=100 il=1 order=2");
@@ -135,7 +139,8 @@ TEST_P(BenchConfigureError, IsRefused) { EXPECT_THROW(bench.configure(GetParam()
 INSTANTIATE_TEST_SUITE_P(Table, BenchConfigureError,
                          testing::Values("dut", "dut wire", "noise sigma=-1", "noise sigma=x", "noise level=3",
                                          "latency", "latency us=-5", "latency ms=3", "floor", "tolerance hz=-1",
-                                         "instrument GPIB0::1::INSTR", "bogus"));
+                                         "instrument GPIB0::1::INSTR", "bogus"),
+    tqtest::Printed());
 
 TEST_F(BenchTest, InstrumentsAreFoundByAddressAndType) {
   auto& g = bench.add("TCPIP::SIM-GEN1::INSTR", 3, Role::Gen1);
@@ -217,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BenchChain,
                                          ChainCase{"bandpass f0=1000 bw=100 il=2 order=5", -10, 1200},
                                          ChainCase{"amplifier gain=20 p1db=10", -40, 500},
                                          ChainCase{"amplifier gain=20 p1db=10", -9, 500},
-                                         ChainCase{"amplifier gain=20 p1db=10", 5, 500}));
+                                         ChainCase{"amplifier gain=20 p1db=10", 5, 500}),
+    tqtest::Printed());
 
 }  // namespace

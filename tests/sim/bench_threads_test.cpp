@@ -9,6 +9,7 @@
 
 #include "sim/bench.h"
 #include "sim/models.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ TEST(BenchThreads, GeneratorAndAnalyzersRunConcurrently) {
   gen.receive("FREQ 1000000000.0;*OPC?\n");
   gen.receive("POW -10.00;*OPC?\n");
   std::atomic<int> badReadings{0};
+  tqtest::Watchdog dog(std::chrono::seconds(60), "four threads on one bench (a deadlock?)");
   std::thread g([&] {
     for (int i = 0; i < 2000; ++i) gen.receive(i % 2 ? "POW -10.00;*OPC?\n" : "POW -20.00;*OPC?\n");
   });

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "case_name.h"
 #include "sim/dut.h"
 
 namespace {
@@ -40,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"bandpass f0=1000 bw=100 il=2 order=3", 950, 0, -2 - 3.0103},
         ResponseCase{"bandpass f0=1000 bw=100 il=0 order=3", 1100, 0, -10 * std::log10(1 + 64.0)},
         ResponseCase{"bandpass f0=1000 bw=100 il=0 order=1", 1100, -10, -10 - 10 * std::log10(5.0)},
-        ResponseCase{"mixer loss=7 k=1 sideband=lsb", 1000, -10, -17}));
+        ResponseCase{"mixer loss=7 k=1 sideband=lsb", 1000, -10, -17}),
+    tqtest::Printed());
 
 TEST(Amplifier, CompressesByOneDecibelAtItsP1dB) {
   const Dut d = Dut::parse("amplifier gain=20 p1db=10");
@@ -76,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DutFrequency,
                                          FreqCase{"mixer sideband=lsb", 1000, 2000, 1000},
                                          FreqCase{"mixer sideband=lsb", 1000, 100, 900},
                                          FreqCase{"mixer k=2 sideband=usb", 100, 50, 250},
-                                         FreqCase{"mixer num=1 den=2 sideband=lsb", 1000, 100, 400}));
+                                         FreqCase{"mixer num=1 den=2 sideband=lsb", 1000, 100, 400}),
+    tqtest::Printed());
 
 TEST(DutParse, KeepsTheGivenValues) {
   const Dut d = Dut::parse("mixer loss=6.5 k=3 sideband=usb lo=750");
@@ -98,6 +101,7 @@ TEST_P(DutParseError, IsRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Table, DutParseError,
                          testing::Values("", "filter", "bandpass bw=0", "bandpass order=0", "bandpass order=2.5",
                                          "bandpass f0=abc", "attenuator gain=3", "mixer sideband=dsb",
-                                         "mixer k=0", "amplifier gain", "through att=3", "bandpass f0=1e999"));
+                                         "mixer k=0", "amplifier gain", "through att=3", "bandpass f0=1e999"),
+    tqtest::Printed());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "sim/bench.h"
 #include "sim/bridge.h"
 #include "sim/fault.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -140,7 +141,10 @@ TEST_F(FakeGpib, NoListenerBadArgumentsAndFaults) {
   ud = g.ibdev(0, 20, 0, T3s, 1, 0);
   EXPECT_EQ(g.ibwrt(ud, "*IDN?\n", 6) & ERR, 0);
   char buf[64];
-  EXPECT_EQ(g.ibrd(ud, buf, sizeof buf) & (ERR | TIMO), ERR | TIMO);
+  EXPECT_EQ(tqtest::within(std::chrono::seconds(20), "a read from a silent device (3 s time-out)",
+                           [&] { return g.ibrd(ud, buf, sizeof buf); }) &
+                (ERR | TIMO),
+            ERR | TIMO);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sim/fault.h"
 #include "sim/models.h"
 #include "../../src/tqdevlib/include/tqdevlib/drvlib_api.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ TEST_F(FakeUsb, FaultsReachDriverCalls) {
     ASSERT_GE(init("USB::0x0B7E::0x1a::F", 0, 0, &vi), 0);
     sim::processFaults().set(sim::parseFault(std::string("USB::0x0B7E::0x1a::F after=1 ") + c.fault));
     double w = 0;
+    tqtest::Watchdog dog(std::chrono::seconds(20), std::string("two readings with the fault ") + c.fault);
     EXPECT_EQ(meas(vi, 1, 20000, &w), 0);  // the first call is served
     EXPECT_EQ(meas(vi, 1, 20000, &w), c.status);
     EXPECT_EQ(std::isnan(w), c.nan);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "case_name.h"
 #include "sim/bench.h"
 #include "sim/models.h"
 
@@ -65,7 +66,8 @@ TEST_P(ScpiAnalyzer, SetsUpAndReadsTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, ScpiAnalyzer,
-                         testing::Values(31, 34, 38, 40, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58));
+                         testing::Values(31, 34, 38, 40, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58),
+    [](const testing::TestParamInfo<int>& p) { return "type" + std::to_string(p.param); });
 
 struct Refused {
   int type;
@@ -87,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ScpiAnalyzerRefuses,
                                          Refused{48, "ROSC:SOUR EXT"}, Refused{58, "ROSC:SOUR EXT"},
                                          Refused{45, "INP:GAIN:STAT ON"}, Refused{46, "INST NET"},
                                          Refused{45, "INST NAN"}, Refused{45, "SOUR:POW -20.000000dBm"},
-                                         Refused{31, "SOUR:TG:ATT 20.000000"}, Refused{45, "INIT:CONT MAYBE"}));
+                                         Refused{31, "SOUR:TG:ATT 20.000000"}, Refused{45, "INIT:CONT MAYBE"}),
+    tqtest::Printed());
 
 TEST_F(AnalyzerTest, MistunedAnalyzerSeesTheFloor) {
   auto& a = bench.add("TCPIP::ANA::INSTR", 45, Role::Analyzer);
@@ -199,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LegacyReceiver,
                          testing::Values(LegacyCase{32, "SPE 20,ON", "P", true}, LegacyCase{33, "SPE 20,ON", "PEAK", true},
                                          LegacyCase{36, "SPE 25,ON", "P", true}, LegacyCase{37, "SPE 20,ON", "P", true},
                                          LegacyCase{39, "SPE 20,ON", "P", false}, LegacyCase{41, "SPE 20,ON", "PEAK", true},
-                                         LegacyCase{42, "SPE 25,ON", "P", true}, LegacyCase{43, "SPE 20,ON", "PEAK", true}));
+                                         LegacyCase{42, "SPE 25,ON", "P", true}, LegacyCase{43, "SPE 20,ON", "PEAK", true}),
+    tqtest::Printed());
 
 TEST_F(AnalyzerTest, Ka60CompletesItsSweepInTheStatusByte) {
   auto& a = bench.add("GPIB0::9::INSTR", 60, Role::Analyzer);

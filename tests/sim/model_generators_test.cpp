@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "sim/bench.h"
 #include "sim/models.h"
 
@@ -106,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"SOUR:GPRF:GEN:RFS:FREQ 800000000.000000;*OPC?", "1"},
                      {"SOUR:GPRF:GEN:RFS:FREQ?", "800000000.000"},
                      {"SOUR:GPRF:GEN:RFS:EATT 3.00", ""}},
-                    true, -3, 8e8}));
+                    true, -3, 8e8}),
+    tqtest::Printed());
 
 struct UnknownCase {
   int type;
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GeneratorRefuses,
                          testing::Values(UnknownCase{22, "POW -10.00"}, UnknownCase{3, "SOUR2:POW -10"},
                                          UnknownCase{3, "L -10"}, UnknownCase{9, "L:ON"}, UnknownCase{12, "LEV:ON"},
                                          UnknownCase{3, "IQ:STAT ON"}, UnknownCase{2, "ROUT:GPRF:GEN1:SCEN:SAL RF3C, TX1"},
-                                         UnknownCase{1, "OUTP RF4"}, UnknownCase{3, "POW abc"}));
+                                         UnknownCase{1, "OUTP RF4"}, UnknownCase{3, "POW abc"}),
+    tqtest::Printed());
 
 struct LimitCase {
   int type;
@@ -166,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{11, "L 15.00;*OPC?", "L?", "L 13.00", "RF 3000000000.0", "RF?", "RF 2080000000.0"},
         LimitCase{1, "SOUR:RFG:LEV 25;*OPC?", "SOUR:RFG:LEV?", "20.00", "SOUR:RFG:FREQ 7e9", "SOUR:RFG:FREQ?", "6000000000.000"},
         LimitCase{2, "SOUR:GPRF:GEN:RFS:LEV -200;*OPC?", "SOUR:GPRF:GEN:RFS:LEV?", "-130.00",
-                  "SOUR:GPRF:GEN:RFS:FREQ 1;*OPC?", "SOUR:GPRF:GEN:RFS:FREQ?", "9000.000"}));
+                  "SOUR:GPRF:GEN:RFS:FREQ 1;*OPC?", "SOUR:GPRF:GEN:RFS:FREQ?", "9000.000"}),
+    [](const testing::TestParamInfo<LimitCase>& p) {
+      return tqtest::caseName("type " + std::to_string(p.param.type) + " " + p.param.setLevel);
+    });
 
 TEST(GeneratorLimitsTable, DocumentedPerGroup) {
   EXPECT_DOUBLE_EQ(sim::genLimits(3).maxDbm, 20);

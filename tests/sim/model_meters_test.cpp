@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "case_name.h"
 #include "sim/bench.h"
 #include "sim/models.h"
 
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"INP:NSEL 1", "SENS:CORR:FREF 5.000000e+02 MHZ", "MEAS?"}},
         MeterCase{67, {"W4", "C1, W8, N1, Q3, U1, KF1, X3"}, {"DF 500000000.000000"}},
         MeterCase{69, {"W4", "C1, W8, N1, Q3, U1, KF1, X3"}, {"DF 500000000.000000"}},
-        MeterCase{68, {"W3", "C1, N1, Q3, U1, KF1, X3"}, {"DF 500000000.000000, ZM"}}));
+        MeterCase{68, {"W3", "C1, N1, Q3, U1, KF1, X3"}, {"DF 500000000.000000, ZM"}}),
+    tqtest::Printed());
 
 TEST_F(MeterTest, Km65SignalsItsAnswerInTheStatusByte) {
   auto& m = bench.add("GPIB0::13::INSTR", 65, Role::Analyzer);

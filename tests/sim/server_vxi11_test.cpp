@@ -8,6 +8,7 @@
 
 #include "sim/server_process.h"
 #include "visa/visa.h"
+#include "watchdog.h"
 
 using namespace visa;
 
@@ -148,6 +149,7 @@ TEST_F(Vxi11, FaultsFailWithinTheTimeout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
+    tqtest::Watchdog dog(std::chrono::seconds(20), std::string("two queries with the fault ") + c.kind);
     ViSession vi = open("TCPIP::127.0.0.1::inst1::INSTR");
     ASSERT_NE(vi, 0u);
     ASSERT_TRUE(srv_->control(std::string("fault TCPIP::127.0.0.1::inst1::INSTR after=1 ") + c.kind));
@@ -174,6 +176,7 @@ TEST_F(Vxi11, FaultsFailWithinTheTimeout) {
 TEST_F(Vxi11, EndlessReplyIsCutAtTheDestination) {
   ViSession vi = open("TCPIP::127.0.0.1::inst1::INSTR");
   ASSERT_TRUE(srv_->control("fault TCPIP::127.0.0.1::inst1::INSTR kind=endless"));
+  tqtest::Watchdog dog(std::chrono::seconds(30), "reads of an endless reply");
   ASSERT_EQ(viPrintf(vi, "*IDN?\n"), VI_SUCCESS);
   unsigned char buf[64];
   ViUInt32 got = 0;

@@ -9,6 +9,7 @@
 #include "sim/channel.h"
 #include "sim/inprocess.h"
 #include "visa/visa.h"
+#include "watchdog.h"
 
 using namespace visa;
 
@@ -151,7 +152,10 @@ TEST_F(InProcess, QueryAndReplyInPieces) {
   EXPECT_EQ(part.size(), 4u);
   whole += part;
   ViStatus st;
-  while ((st = read(*b, part, 4)) == VI_SUCCESS_MAX_CNT) whole += part;
+  // A reply of a few dozen bytes: a read that never ends it fails after 100 pieces.
+  int pieces = 0;
+  while ((st = read(*b, part, 4)) == VI_SUCCESS_MAX_CNT && ++pieces < 100) whole += part;
+  ASSERT_LT(pieces, 100) << "the reply never ended: " << whole;
   EXPECT_EQ(st, VI_SUCCESS);
   whole += part;
   EXPECT_EQ(whole.rfind("TQSIM,", 0), 0u) << whole;
@@ -242,6 +246,7 @@ TEST_F(InProcess, FaultKinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
+    tqtest::Watchdog dog(std::chrono::seconds(20), std::string("a write and a read with the fault ") + c.line);
     sim::processFaults().set(sim::parseFault(c.line));
     auto b = open("GPIB0::20::INSTR");
     std::string r;
@@ -301,7 +306,8 @@ TEST_F(InProcess, ThroughTheVisaLayer) {
   ASSERT_EQ(viOpen(rm, "TCPIP::sim-gen1::INSTR", VI_NULL, 0, &vi), VI_SUCCESS);
   viSetAttribute(vi, VI_ATTR_TMO_VALUE, 500);
   sim::processFaults().set(sim::parseFault("TCPIP::sim-gen1::INSTR kind=endless"));
-  ViStatus st = viQueryf(vi, "*IDN?\n", "%100c", idn);
+  ViStatus st = tqtest::within(std::chrono::seconds(20), "a query on an endless reply",
+                               [&] { return viQueryf(vi, "*IDN?\n", "%100c", idn); });
   EXPECT_TRUE(st == VI_SUCCESS || st < 0) << std::hex << st;
   EXPECT_LE(std::string(idn).size(), 100u);
   viClose(vi);

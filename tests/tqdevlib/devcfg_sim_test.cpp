@@ -16,6 +16,7 @@
 #include "tqdevlib/power.h"
 #include "tqdevlib/sessions.h"
 #include "visa/visa.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ TEST_P(SimFaults, ReadingFailsWithinTheTimeOut) {
   // The fault acts after the first command of the reading: mid-sequence.
   std::string line = std::string("fault ") + kAna + " kind=" + GetParam().kind + " after=1" + GetParam().extra;
   ASSERT_TRUE(srv.control(line)) << line;
+  tqtest::Watchdog dog(std::chrono::seconds(30), std::string("three readings (") + GetParam().kind + " analyzer)");
   for (int i = 0; i < 3; ++i) {
     dBm = 99.0;
     const int st = point(1000.0, 1000.0, dBm);
@@ -177,6 +179,7 @@ TEST_F(SimMeasurement, GeneratorStopsAnsweringDuringConfiguration) {
   sim::ServerProcess srv(bench("through"));
   ASSERT_TRUE(srv.ok()) << srv.error();
   for (const char* kind : {"silent", "drop", "garbage"}) {
+    tqtest::Watchdog dog(std::chrono::seconds(30), std::string("a configuration (") + kind + " generator)");
     ASSERT_EQ(tqDev_Init(g1), 0);
     ASSERT_EQ(visa::viSetAttribute(static_cast<visa::ViSession>(g1.Ses), visa::VI_ATTR_TMO_VALUE, 300), 0);
     // Stop level set and read back (two messages), then the fault: start level fails.
@@ -198,6 +201,7 @@ TEST_F(SimMeasurement, StatusBytePollsEndAtTheTimeOut) {
   ASSERT_TRUE(srv.ok()) << srv.error();
   ASSERT_EQ(tqCfgDev(g1, g2, an, ka, kr), CFG_OK);
   for (const char* host : {"127.0.0.1::inst3", "127.0.0.1::inst4"}) {
+    tqtest::Watchdog dog(std::chrono::seconds(30), std::string("the status-byte polls of ") + host);
     DevRec m = lanRecord(std::string(host).ends_with("3") ? 60 : 65, host);
     ASSERT_EQ(tqCfgDev(g1, g2, m, ka, kr), CFG_OK) << host;
     ASSERT_EQ(tqGen_SetRfFrq(g1.Ses, g1.Typ, 1e9), 0);

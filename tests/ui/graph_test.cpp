@@ -452,3 +452,43 @@ TEST_F(GraphTest, ALineOfManyPointsIsDrawnWhole) {
     EXPECT_GT(last - first, 400);
     EXPECT_EQ(columns, last - first + 1);
 }
+
+namespace {
+int countPixels(const QImage& img, QRgb c) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == c) ++n;
+    return n;
+}
+}  // namespace
+
+// The graph shows new points at most once a frame of 16 ms: a point plotted a
+// frame or more after the last one shown goes to the screen at once, one plotted
+// sooner waits for the frame, at most 16 ms, and then comes by itself.
+TEST_F(GraphTest, APointReachesTheScreenWithinOneFrame) {
+    SetCtrlAttribute(p, g, ATTR_PLOT_BGCOLOR, VAL_BLACK);
+    SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 0, 100);
+    SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_MANUAL, 0, 100);
+    DisplayPanel(p);
+    idle(std::chrono::milliseconds(50));
+    // Two points one right after the other. Should 16 ms pass between them (a
+    // loaded machine), the second is shown at once too, and the pair is tried again.
+    // Each second point has a colour of its own.
+    int wait = -1, colour = 0;
+    for (int attempt = 0; attempt < 50 && wait < 0; ++attempt) {
+        idle(std::chrono::milliseconds(20));   // more than a frame since the last one shown
+        PlotPoint(p, g, 10 + attempt, 20, VAL_SMALL_SOLID_SQUARE, VAL_RED);
+        ASSERT_EQ(tqui::test::GraphFrameWait(p, g), -1) << "a point after a quiet frame waits";
+        colour = 0xFFFF00 - attempt;
+        PlotPoint(p, g, 60, 30 + attempt, VAL_SMALL_SOLID_SQUARE, colour);
+        wait = tqui::test::GraphFrameWait(p, g);
+    }
+    ASSERT_GE(wait, 1) << "a point plotted right after another was never held for the frame";
+    EXPECT_LE(wait, 16);
+    // The event loop alone brings it to the screen once the frame has come.
+    for (int k = 0; k < 500 && tqui::test::GraphFrameWait(p, g) >= 0; ++k) idle(std::chrono::milliseconds(2));
+    ASSERT_EQ(tqui::test::GraphFrameWait(p, g), -1) << "the frame never came";
+    ProcessSystemEvents();
+    EXPECT_GE(countPixels(onScreen(p, g), 0xFF000000u | static_cast<QRgb>(colour)), 9);
+}

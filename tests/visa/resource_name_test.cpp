@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "visa/resource_name.h"
 
 using namespace visa;
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"TCPIP1::10.0.0.1", RsrcKind::tcpipInstr, "TCPIP1::10.0.0.1::inst0::INSTR"},
         Good{"TCPIP::127.0.0.1::5025::SOCKET", RsrcKind::tcpipSocket, "TCPIP0::127.0.0.1::5025::SOCKET"},
         Good{"TQIB::10.1.2.3::INSTR", RsrcKind::tqib, "TQIB0::10.1.2.3::INSTR"},
-        Good{"tqib::host", RsrcKind::tqib, "TQIB0::host::INSTR"}));
+        Good{"tqib::host", RsrcKind::tqib, "TQIB0::host::INSTR"}),
+    tqtest::ByName());
 
 class BadNames : public ::testing::TestWithParam<const char*> {};
 
@@ -55,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "ASRL1::SOCKET", "TCPIP::::INSTR", "TCPIP::host name::INSTR",
                       "TCPIP::h::0::SOCKET", "TCPIP::h::65536::SOCKET", "TCPIP::h::port::SOCKET",
                       "TCPIP::h::inst0::INSTR::more", "TQIB::INSTR::x", "TQIB", "USB::0x1::0x2::INSTR",
-                      "VXI0::1::INSTR", "::INSTR", "GPIB0::5::", "garbage"));
+                      "VXI0::1::INSTR", "::INSTR", "GPIB0::5::", "garbage"),
+    tqtest::Printed());
 
 TEST(ResourceName, NullAndOverlongNamesAreRefused) {
   Resource r;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,34 @@
 #include "visa/visa.h"
 
 using namespace visa;
+
+namespace {
+
+// The line settings the serial backend last asked for. A pseudo-terminal keeps
+// what it is given except the character size and the parity enable (it forces 8
+// bits without parity), so those two are read from the request itself.
+std::mutex gAskedMu;
+termios gAsked{};
+int gAskedCount = 0;
+
+termios lastAsked() {
+  std::lock_guard lock(gAskedMu);
+  return gAsked;
+}
+
+}  // namespace
+
+// Every tcsetattr of this program passes here on its way to the C library's.
+extern "C" int tcsetattr(int fd, int action, const termios* t) noexcept {
+  using Real = int (*)(int, int, const termios*);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
+  if (t != nullptr) {
+    std::lock_guard lock(gAskedMu);
+    gAsked = *t;
+    ++gAskedCount;
+  }
+  return real != nullptr ? real(fd, action, t) : -1;
+}
 
 namespace {
 
@@ -97,6 +127,65 @@ TEST_F(SerialSession, AttributeChainIsAppliedToTheLine) {
   EXPECT_EQ(x.c_cc[VSTOP], 0x13);
 }
 
+// Data bits, parity, stop bits and handshake as the line holds them, for every
+// value the serial-line chain can set, one setting after another on one session
+// (each must also undo what the one before set). Expected flags are the termios
+// spellings of the settings: CSn for n data bits; parity odd PARENB|PARODD, even
+// PARENB, mark PARENB|CMSPAR|PARODD, space PARENB|CMSPAR; CSTOPB for two stop bits
+// (and for 1.5 with 5 data bits, as a UART sends them); XON/XOFF both ways.
+struct LineSetting {
+  const char* name;
+  ViUInt16 dataBits, parity, stopBits, flow;
+  tcflag_t csize;
+  bool parenb, parodd, cmspar, cstopb, crtscts, xonXoff;
+};
+
+constexpr LineSetting kLineSettings[] = {
+    {"7E2RtsCts", 7, 2, 20, 2, CS7, true, false, false, true, true, false},
+    {"8O1None", 8, 1, 10, 0, CS8, true, true, false, false, false, false},
+    {"6M1XonXoff", 6, 3, 10, 1, CS6, true, true, true, false, false, true},
+    {"5S15DtrDsr", 5, 4, 15, 4, CS5, true, false, true, true, true, false},  // DTR/DSR: the nearest hardware handshake
+    {"7O2XonXoff", 7, 1, 20, 1, CS7, true, true, false, true, false, true},
+    {"8N1None", 8, 0, 10, 0, CS8, false, false, false, false, false, false},
+};
+
+TEST_F(SerialSession, EveryDataParityStopAndHandshakeSettingReachesTheLine) {
+  for (const LineSetting& c : kLineSettings) {
+    SCOPED_TRACE(c.name);
+    const int before = gAskedCount;
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_DATA_BITS, c.dataBits), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_PARITY, c.parity), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_STOP_BITS, c.stopBits), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_FLOW_CNTRL, c.flow), VI_SUCCESS);
+    ASSERT_GT(gAskedCount, before);  // the line was set
+    // What the line holds.
+    const termios t = lineSettings();
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parodd);
+    EXPECT_EQ((t.c_cflag & CMSPAR) != 0, c.cmspar);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.cstopb);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.crtscts);
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonXoff);
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonXoff);
+    EXPECT_EQ(t.c_iflag & IXANY, 0u);
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));
+    // What the line was asked for: the same, with character size and parity enable.
+    const termios a = lastAsked();
+    EXPECT_EQ(a.c_cflag & CSIZE, c.csize);
+    EXPECT_EQ((a.c_cflag & PARENB) != 0, c.parenb);
+    EXPECT_EQ(a.c_cflag & (PARODD | CMSPAR | CSTOPB | CRTSCTS), t.c_cflag & (PARODD | CMSPAR | CSTOPB | CRTSCTS));
+    EXPECT_EQ(a.c_iflag & (IXON | IXOFF | IXANY), t.c_iflag & (IXON | IXOFF | IXANY));
+    ViUInt16 v = 0;
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_DATA_BITS, &v), VI_SUCCESS);
+    EXPECT_EQ(v, c.dataBits);
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_PARITY, &v), VI_SUCCESS);
+    EXPECT_EQ(v, c.parity);
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_STOP_BITS, &v), VI_SUCCESS);
+    EXPECT_EQ(v, c.stopBits);
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_ASRL_FLOW_CNTRL, &v), VI_SUCCESS);
+    EXPECT_EQ(v, c.flow);
+  }
+}
+
 TEST_F(SerialSession, BadLineValuesAreRefusedAndChangeNothing) {
   EXPECT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_BAUD, 12345), VI_ERROR_NSUP_ATTR_STATE);
   EXPECT_EQ(viSetAttribute(vi, VI_ATTR_ASRL_DATA_BITS, 9), VI_ERROR_NSUP_ATTR_STATE);
@@ -124,6 +213,7 @@ TEST_F(SerialSession, WriteSendsNoLineFeedOfItsOwnAndReadEndsAtTermChar) {
 
 TEST_F(SerialSession, TimeOutWithoutReply) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+  tqtest::Watchdog dog(std::chrono::seconds(10), "a read with a 100 ms time-out that gets no reply");
   double v = 0;
   EXPECT_EQ(viScanf(vi, "%lf", &v), VI_ERROR_TMO);
 }

@@ -56,6 +56,7 @@ TEST_F(SocketSession, ReadsEndAtTheTermCharAndKeepTheRest) {
 
 TEST_F(SocketSession, TimeOutWhenNoReplyComes) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+  tqtest::Watchdog dog(std::chrono::seconds(10), "two reads with a 100 ms time-out");
   ASSERT_EQ(viPrintf(vi, "SILENT\n"), VI_SUCCESS);
   char buf[20];
   EXPECT_EQ(viScanf(vi, "%19c", buf), VI_ERROR_TMO);
@@ -69,6 +70,7 @@ TEST_F(SocketSession, TimeOutWhenNoReplyComes) {
 
 TEST_F(SocketSession, EndlessReplyIsATimeOutAndTheReadStillEnds) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
+  tqtest::Watchdog dog(std::chrono::seconds(10), "a query with a 200 ms time-out on an endless reply");
   char buf[102];
   std::memset(buf, '#', sizeof buf);
   // A reply that never ends is no reply: the caller's buffer is left alone.

@@ -9,6 +9,7 @@
 
 #include "visa/backend.h"
 #include "visa/visa.h"
+#include "watchdog.h"
 
 using namespace visa;
 
@@ -47,6 +48,7 @@ TEST(Threads, SessionsOpenUseAndCloseConcurrently) {
     return VI_SUCCESS;
   });
   std::atomic<int> failures{0};
+  tqtest::Watchdog dog(std::chrono::seconds(60), "eight threads opening, using and closing sessions (a deadlock?)");
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t, &failures] {

@@ -8,6 +8,7 @@
 
 #include "visa/visa.h"
 #include "vxi11_test_server.h"
+#include "watchdog.h"
 
 using namespace visa;
 
@@ -86,6 +87,7 @@ TEST_F(Vxi11Session, TermCharEndsAReadWhenEnabled) {
 TEST_F(Vxi11Session, NoReplyTimesOut) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
   double v = 0;
+  tqtest::Watchdog dog(std::chrono::seconds(10), "a query with a 200 ms time-out that gets no reply");
   EXPECT_EQ(viQueryf(vi, "SILENT\n", "%lf", &v), VI_ERROR_TMO);
 }
 
@@ -133,8 +135,13 @@ TEST_P(Vxi11Hostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply
   ViByte raw[12];
   std::memset(raw, '#', sizeof raw);
   ViUInt32 n = 99;
+  // Each call is bounded here too: one that waits for ever ends the test in seconds.
+  const auto bound = std::chrono::milliseconds(kTmoMs + kSlackMs + 8000);
   std::int64_t t0 = nowMs();
-  EXPECT_EQ(viRead(vi, raw, 10, &n), h.rawStatus) << h.name;
+  EXPECT_EQ(tqtest::within(bound, std::string("viRead (") + h.name + ")",
+                           [&] { return viRead(vi, raw, 10, &n); }),
+            h.rawStatus)
+      << h.name;
   EXPECT_LE(nowMs() - t0, kTmoMs + kSlackMs) << h.name;
   EXPECT_LE(n, 10u);
   EXPECT_EQ(raw[10], '#');
@@ -143,7 +150,10 @@ TEST_P(Vxi11Hostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply
   for (int i = 0; i < 2; ++i) {
     char idn[101] = "untouched";
     t0 = nowMs();
-    EXPECT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), h.queryStatus) << h.name << " query " << i;
+    EXPECT_EQ(tqtest::within(bound, std::string("a query (") + h.name + ")",
+                             [&] { return viQueryf(vi, "*IDN?\n", "%100c", idn); }),
+              h.queryStatus)
+        << h.name << " query " << i;
     EXPECT_LE(nowMs() - t0, kTmoMs + kSlackMs) << h.name << " query " << i;
     EXPECT_STREQ(idn, "untouched") << h.name;
   }
@@ -153,7 +163,10 @@ TEST_P(Vxi11Hostile, EveryCallEndsWithinItsTimeOutAndTheNextQueryGetsItsOwnReply
     ASSERT_EQ(viOpen(rm, "TCPIP::127.0.0.1::INSTR", VI_NO_LOCK, 0, &line), VI_SUCCESS);
   }
   char echo[101] = {};
-  ASSERT_EQ(viQueryf(line, "ECHO mine\n", "%100c", echo), VI_SUCCESS) << h.name;
+  ASSERT_EQ(tqtest::within(bound, "the query after the line behaves again",
+                           [&] { return viQueryf(line, "ECHO mine\n", "%100c", echo); }),
+            VI_SUCCESS)
+      << h.name;
   EXPECT_STREQ(echo, "mine\n") << h.name;
 }
 

@@ -79,7 +79,7 @@ std::vector<std::string> Instrument::commandLog() const {
 
 void Instrument::clearLog() {
   std::lock_guard lk(mu_);
-  log_.clear();
+  std::vector<std::string>().swap(log_);  // its memory too: a long run clears it to stay small
 }
 
 std::size_t Instrument::pendingReplies() const {

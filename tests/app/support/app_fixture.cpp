@@ -96,6 +96,14 @@ void AppTest::TearDown() {
   tqui::test::ClearPopups();
 }
 
+void AppTest::exitChild(int code) {
+  if (running) stop();
+  tqui::test::EndInstance();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::_Exit(code);
+}
+
 void AppTest::writeCfg(const std::function<void()>& tweak) {
   SetCfgDefaults();
   benchSettings();

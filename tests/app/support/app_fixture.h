@@ -41,6 +41,9 @@ class AppTest : public ::testing::Test {
   void start(StartOpt opt = {});
   // Shuts it down (AppStop) and discards its panels.
   void stop();
+  // Ends a death-test child with code, after removing what its own run of the
+  // test made (the program's instance socket, the working directory).
+  [[noreturn]] void exitChild(int code);
 
   std::string cfgPath() const { return dir + "/QUANREL.cfg"; }
   std::string instanceKey() const { return key; }

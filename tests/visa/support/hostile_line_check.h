@@ -10,6 +10,7 @@
 
 #include "hostile_line.h"
 #include "visa/visa.h"
+#include "watchdog.h"
 
 namespace tqtest {
 
@@ -31,7 +32,10 @@ inline void expectBoundedThenOwnReply(visa::ViSession vi, HostileLine& line, con
   for (int i = 0; i < (c.mode == LineMode::huge ? 1 : 2); ++i) {
     char idn[101] = "untouched";
     const auto t0 = std::chrono::steady_clock::now();
-    const ViStatus st = i == 0 ? viQueryf(vi, "*IDN?\n", "%100c", idn) : viScanf(vi, "%100c", idn);
+    // Bounded here too: a call that waits for ever ends the test in seconds.
+    const ViStatus st = within(std::chrono::milliseconds(tmoMs + 10000),
+                               std::string(i == 0 ? "a query" : "a read") + " (" + c.name + " line)",
+                               [&] { return i == 0 ? viQueryf(vi, "*IDN?\n", "%100c", idn) : viScanf(vi, "%100c", idn); });
     EXPECT_EQ(st, c.status) << c.name << " call " << i;
     EXPECT_LE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(tmoMs + 1500))
         << c.name << " call " << i;
@@ -39,7 +43,10 @@ inline void expectBoundedThenOwnReply(visa::ViSession vi, HostileLine& line, con
   }
   line.set(LineMode::normal);
   char echo[101] = {};
-  ASSERT_EQ(viQueryf(vi, "ECHO mine\n", "%100c", echo), VI_SUCCESS) << c.name;
+  ASSERT_EQ(within(std::chrono::milliseconds(tmoMs + 10000), "the query after the line behaves again",
+                   [&] { return viQueryf(vi, "ECHO mine\n", "%100c", echo); }),
+            VI_SUCCESS)
+      << c.name;
   EXPECT_STREQ(echo, "mine\n") << c.name;
 }
 

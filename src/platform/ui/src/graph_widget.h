@@ -99,6 +99,9 @@ public:
     QRect plotRect() const;
     // Asks for the spots drawn since the last frame to be shown now.
     void showPending();
+    // Milliseconds the spots drawn since the last frame wait for the next one to
+    // be shown; -1 when nothing waits.
+    int frameWaitMs() const { return frameTimer_.isActive() ? frameTimer_.interval() : -1; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

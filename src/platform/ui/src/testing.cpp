@@ -114,4 +114,10 @@ std::vector<PlotRecord> GraphPlots(int panel, int control) {
     return out;
 }
 
+int GraphFrameWait(int panel, int control) {
+    int st = 0;
+    GraphWidget* g = graphOf(panel, control, &st);
+    return g ? g->frameWaitMs() : -1;
+}
+
 }  // namespace tqui::test

@@ -1,12 +1,14 @@
 // Utilities: duplicate-instance check, directories, launching programs and
 // documents, pattern search, upper-casing, rounding.
 #include "registry.h"
+#include "ui/testing.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <unistd.h>
@@ -23,7 +26,10 @@
 namespace tqui {
 namespace {
 
-QLocalServer* g_instanceServer = nullptr;
+// The first instance's server, gone with the application object when that is
+// deleted; and its socket file.
+QPointer<QLocalServer> g_instanceServer;
+std::string g_instanceSocket;
 
 // Brings the shown top-level panels to the front.
 void raiseOwnWindows() {
@@ -99,7 +105,21 @@ int CheckForDuplicateAppInstance(int activateOther, int* isDuplicate, const char
         }
     });
     g_instanceServer = server;
+    g_instanceSocket = sstr(server->fullServerName());
+    // A program's application object lives until the process ends, and the
+    // server with it: its socket file is removed at exit. (One deleted before
+    // removes its socket itself.)
+    std::atexit([] {
+        if (g_instanceServer && !g_instanceSocket.empty()) ::unlink(g_instanceSocket.c_str());
+    });
     return 0;
+}
+
+void tqui::test::EndInstance() {
+    if (!g_instanceServer) return;
+    delete g_instanceServer.data();  // closes and removes its socket
+    if (!g_instanceSocket.empty()) ::unlink(g_instanceSocket.c_str());
+    g_instanceSocket.clear();
 }
 
 int GetProjectDir(std::string* dir) {

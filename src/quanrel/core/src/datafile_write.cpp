@@ -110,7 +110,7 @@ DatSource StoreSource() {
   DatSource src;
   if (r.swp) {
     src.shape = DatShape{NTrc, r.swp->nLvl, r.swp->nSmp()};
-    src.anFrq = &r.swp->ifq;
+    src.anFrq = &r.swp->ifq.values();
     src.lmin1 = r.swp->lMin;
     src.lmin2 = r.swp->loLvl;
   } else {

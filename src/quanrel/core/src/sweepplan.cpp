@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "quanrel/settings.h"
@@ -143,13 +144,21 @@ int ClcSwpPar() {
 SwpPtr PlanSwpRec() {
   try {
     auto rec = std::make_shared<SwpRec>();
-    rec->rf = G0Frq;
-    rec->lo = G1Frq;
-    rec->ifq = AnFrq;
     const std::size_t n = static_cast<std::size_t>(std::max(NSmp, 0));
-    rec->rf.resize(n, 0.0);
-    rec->lo.resize(n, 0.0);
-    rec->ifq.resize(n, 0.0);
+    auto table = [n](const std::vector<double>& plan) {
+      std::vector<double> v(plan.begin(), plan.begin() + static_cast<std::ptrdiff_t>(std::min(n, plan.size())));
+      v.resize(n, 0.0);
+      return v;
+    };
+    // A table with the very values of one before it is held once (copying a
+    // table shares its values).
+    auto same = [](const std::vector<double>& a, const FrqTable& b) {
+      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+    };
+    std::vector<double> rf = table(G0Frq), lo = table(G1Frq), ifq = table(AnFrq);
+    rec->rf = FrqTable(std::move(rf));
+    rec->lo = same(lo, rec->rf) ? rec->rf : FrqTable(std::move(lo));
+    rec->ifq = same(ifq, rec->rf) ? rec->rf : same(ifq, rec->lo) ? rec->lo : FrqTable(std::move(ifq));
     rec->nLvl = NLvl;
     rec->lMin = g1.LMin;
     rec->lSte = g1.LSte;

@@ -38,6 +38,10 @@ void SetPrintFile(const std::string& pdfPath);
 // Whether test-mode printing finds a printer (default true).
 void SetPrinterAvailable(bool available);
 
+// Stops listening as the first instance and removes its socket, as the
+// program's exit does: for a test process that ends without its exit handlers.
+void EndInstance();
+
 // Browser / viewer launches in test mode are recorded here instead of run.
 const std::vector<std::string>& OpenedDocuments();
 // Programs started by LaunchExecutable in test mode: "program arg1 arg2 ..."
@@ -61,6 +65,9 @@ struct PlotRecord {
 };
 // Every plot of a graph control in handle order (empty when not a graph).
 std::vector<PlotRecord> GraphPlots(int panel, int control);
+// Milliseconds after which a graph shows on the screen what it has drawn since
+// it last did; -1 when nothing waits to be shown (or when not a graph).
+int GraphFrameWait(int panel, int control);
 
 // The widget look-ups and operator actions below are in the test kit
 // (tq_ui_testkit), which tests link and the program does not.

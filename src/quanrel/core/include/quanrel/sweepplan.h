@@ -1,7 +1,9 @@
 // The sweep plan: level steps, frequency points and the RF, LO and IF tables.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 inline constexpr int kMaxPlanPoints = 10'000'000;  // most points a plan may have
@@ -26,14 +28,44 @@ inline constexpr int PLAN_NO_MEMORY = -5;   // the tables cannot be allocated
 // and the previous plan stays.
 int ClcSwpPar();
 
+// One frequency table of a sweep record: values that never change, held once
+// for all the record's tables that have them (a sweep without frequency
+// conversion has its IF table equal to its RF table).
+class FrqTable {
+ public:
+  FrqTable() = default;
+  // Made from its values and read as them, as the plain vector it replaces.
+  FrqTable(std::vector<double> values)
+      : values_(std::make_shared<const std::vector<double>>(std::move(values))) {}
+  operator const std::vector<double>&() const { return values(); }
+
+  const std::vector<double>& values() const { return values_ ? *values_ : none(); }
+  std::size_t size() const { return values().size(); }
+  bool empty() const { return values().empty(); }
+  const double* data() const { return values().data(); }
+  double operator[](std::size_t i) const { return values()[i]; }
+  std::vector<double>::const_iterator begin() const { return values().begin(); }
+  std::vector<double>::const_iterator end() const { return values().end(); }
+  friend bool operator==(const FrqTable& a, const FrqTable& b) {
+    return a.values_ == b.values_ || a.values() == b.values();
+  }
+
+ private:
+  static const std::vector<double>& none() {
+    static const std::vector<double> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<double>> values_;
+};
+
 // One sweep as it was planned: the frequency tables, the level count and the
 // generator levels. Made once and never changed, it is shared by every trace
 // measured with these tables, so a trace costs nothing beyond its readings
 // (a trace keeps its own levels, see the trace store).
 struct SwpRec {
-  std::vector<double> rf;   // MHz, generator 1 per point (empty for a loaded data file)
-  std::vector<double> lo;   // MHz, generator 2 per point (empty for a loaded data file)
-  std::vector<double> ifq;  // MHz, analyzer per point
+  FrqTable rf;   // MHz, generator 1 per point (empty for a loaded data file)
+  FrqTable lo;   // MHz, generator 2 per point (empty for a loaded data file)
+  FrqTable ifq;  // MHz, analyzer per point
   int nLvl = 0;             // level steps (as planned; below 1 measures none)
   double lMin = 0;          // dBm, generator 1 start level
   double lSte = 0;          // dB, generator 1 level step
