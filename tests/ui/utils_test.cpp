@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <string>
+
+#include <unistd.h>
+
 TEST(Utils, FindPattern) {
     struct Case {
         const char* buf;
@@ -66,11 +70,13 @@ TEST_F(UiTest, DirectoriesAndLaunching) {
 
 TEST_F(UiTest, SecondInstanceIsFoundAndAskedToComeForward) {
     int dup = -1;
-    const char* key = "tqui-test-instance";
-    ASSERT_EQ(CheckForDuplicateAppInstance(ACTIVATE_OTHER_INSTANCE, &dup, key), 0);
+    // A key of this process alone, so that another run of the tests does not
+    // answer as the first instance.
+    const std::string key = "tqui-test-instance-" + std::to_string(::getpid());
+    ASSERT_EQ(CheckForDuplicateAppInstance(ACTIVATE_OTHER_INSTANCE, &dup, key.c_str()), 0);
     EXPECT_EQ(dup, 0);
     // Seen from another caller the listening instance is there.
-    ASSERT_EQ(CheckForDuplicateAppInstance(ACTIVATE_OTHER_INSTANCE, &dup, key), 0);
+    ASSERT_EQ(CheckForDuplicateAppInstance(ACTIVATE_OTHER_INSTANCE, &dup, key.c_str()), 0);
     EXPECT_EQ(dup, 1);
     for (int i = 0; i < 5; ++i) ProcessSystemEvents();
 }
