@@ -12,11 +12,14 @@
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
 #include "support/app_fixture.h"
+#include "support/plot_values.h"
 #include "support/devpanel_helpers.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
 
 using apptest::AppTest;
+using apptest::rowAt;
+using apptest::yAt;
 using apptest::readFile;
 using tqui::test::PlotRecord;
 using ::testing::ElementsAre;
@@ -34,27 +37,6 @@ std::vector<PlotRecord> lines() {
   for (const PlotRecord& p : plots())
     if (!p.single && p.color != kYellow) out.push_back(p);
   return out;
-}
-
-double yAt(const PlotRecord& p, double x) {
-  for (std::size_t i = 0; i < p.x.size(); ++i)
-    if (std::abs(p.x[i] - x) < 1e-9) return p.y[i];
-  return std::nan("");
-}
-
-// The numbers after the frequency on the line of a text table for mhz.
-std::vector<double> rowAt(const std::string& text, double mhz) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    double f = 0;
-    if (!(ls >> f) || std::abs(f - mhz) > 1e-9) continue;
-    std::vector<double> v;
-    for (double x; ls >> x;) v.push_back(x);
-    return v;
-  }
-  return {};
 }
 
 // The band-pass of the bench from 900 to 1100 MHz (21 points), measured once

@@ -15,10 +15,13 @@
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
 #include "support/app_fixture.h"
+#include "support/plot_values.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
 
 using apptest::AppTest;
+using apptest::rowAt;
+using apptest::yAt;
 using apptest::readFile;
 using tqui::test::PlotRecord;
 using ::testing::ElementsAre;
@@ -40,28 +43,6 @@ constexpr Reading kBandpass[] = {
     {800, -48.1247}, {850, -40.6332}, {900, -30.1291}, {910, -27.4422},
     {950, -15.0103}, {1000, -12.0},   {1050, -15.0103}, {1100, -30.1291},
 };
-
-// The value at x of a plot (NaN when the plot has no point at x).
-double yAt(const PlotRecord& p, double x) {
-  for (std::size_t i = 0; i < p.x.size(); ++i)
-    if (std::abs(p.x[i] - x) < 1e-9) return p.y[i];
-  return std::nan("");
-}
-
-// The numbers of the line of a text table that begins with the frequency.
-std::vector<double> rowAt(const std::string& text, double mhz) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    double f = 0;
-    if (!(ls >> f) || std::abs(f - mhz) > 1e-9) continue;
-    std::vector<double> v;
-    for (double x; ls >> x;) v.push_back(x);
-    return v;
-  }
-  return {};
-}
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 

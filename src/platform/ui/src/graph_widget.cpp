@@ -496,8 +496,8 @@ int GraphWidget::addPoint(double x, double y, int pointStyle, int color) {
     return nextHandle_ - 1;
 }
 
-int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, int pointStyle,
-                       int lineStyle, int pointFreq, int color) {
+GraphWidget::Group GraphWidget::xyGroup(int n, int plotStyle, int pointStyle, int lineStyle, int pointFreq,
+                                        int color) const {
     Group g;
     g.first = nextHandle_;
     g.count = 1;
@@ -509,8 +509,24 @@ int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, i
     g.look.pointFreq = pointFreq;
     g.look.color = 0xFF000000u | static_cast<QRgb>(color & 0xFFFFFF);
     g.look.single = false;
-    const auto count = static_cast<std::size_t>(n);
-    g.n = count;
+    g.n = static_cast<std::size_t>(n);
+    return g;
+}
+
+int GraphWidget::pushXY(Group g) {
+    groups_.push_back(std::move(g));
+    ++alive_;
+    ++nextHandle_;
+    const Group& ref = groups_.back();
+    if (!boundsDirty_) noteBounds(ref);
+    drawNewLine(ref);
+    return ref.first;
+}
+
+int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, int pointStyle,
+                       int lineStyle, int pointFreq, int color) {
+    Group g = xyGroup(n, plotStyle, pointStyle, lineStyle, pointFreq, color);
+    const auto count = g.n;
     // A line over the values of the run of points just before it (the
     // measurement's level step) shares the run's values.
     // Room for the new plot first: memory that runs out leaves the graph as it was.
@@ -540,41 +556,18 @@ int GraphWidget::addXY(const double* x, const double* y, int n, int plotStyle, i
         g.data->x.assign(x, x + count);
         g.data->y.assign(y, y + count);
     }
-    groups_.push_back(std::move(g));
-    ++alive_;
-    ++nextHandle_;
-    const Group& ref = groups_.back();
-    if (!boundsDirty_) noteBounds(ref);
-    drawNewLine(ref);
-    return ref.first;
+    return pushXY(std::move(g));
 }
 
 int GraphWidget::addXYInPlace(const double* x, std::weak_ptr<const void> xOwner, const double* y,
                               std::weak_ptr<const void> yOwner, int n, int plotStyle,
                               int pointStyle, int lineStyle, int pointFreq, int color) {
-    Group g;
-    g.first = nextHandle_;
-    g.count = 1;
-    g.alive = 1;
-    g.look.yAxis = activeY;
-    g.look.plotStyle = plotStyle;
-    g.look.pointStyle = pointStyle;
-    g.look.lineStyle = lineStyle;
-    g.look.pointFreq = pointFreq;
-    g.look.color = 0xFF000000u | static_cast<QRgb>(color & 0xFFFFFF);
-    g.look.single = false;
-    g.n = static_cast<std::size_t>(n);
+    Group g = xyGroup(n, plotStyle, pointStyle, lineStyle, pointFreq, color);
     g.xs = x;
     g.ys = y;
     g.xOwner = std::move(xOwner);
     g.yOwner = std::move(yOwner);
-    groups_.push_back(std::move(g));
-    ++alive_;
-    ++nextHandle_;
-    const Group& ref = groups_.back();
-    if (!boundsDirty_) noteBounds(ref);
-    drawNewLine(ref);
-    return ref.first;
+    return pushXY(std::move(g));
 }
 
 void GraphWidget::reservePlots(std::size_t count) {

@@ -148,6 +148,10 @@ private:
         const double* y = nullptr;
         std::shared_ptr<const void> keepX, keepY;
     };
+    // A new XY plot's group: the next handle, the look given, on the active Y axis.
+    Group xyGroup(int n, int plotStyle, int pointStyle, int lineStyle, int pointFreq, int color) const;
+    // Adds a new XY plot's group and draws it; its handle.
+    int pushXY(Group g);
     // false when the group has no values (all deleted, or drawn in place from
     // values that have gone).
     static bool valsOf(const Group& g, Vals* v);
