@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -136,7 +137,8 @@ class Input {
       std::copy(p_, end_, larger.data());
       buf_.swap(larger);
     } else if (keep && p_ != buf_.data()) {
-      std::copy(p_, end_, buf_.data());
+      // The unread part moves to the front; the two ranges may overlap.
+      std::memmove(buf_.data(), p_, std::min(keep, buf_.size()));
     }
     ssize_t n;
     do {
