@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/fault.h"
 #include "sim/inprocess.h"
 #include "sim/server_process.h"
 #include "tqdevlib/devtypes.h"
@@ -315,3 +316,49 @@ TEST(GpibLibraryMissing, OpeningFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reply that comes after its query timed out (the instrument holds it back
+// 1.5 s against a time-out of 1 s) never answers a later query.
+void lateReplyIsNeverTheNextReply(const char* rsrc) {
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ASSERT_EQ(viOpen(rm, rsrc, VI_NULL, 0, &vi), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
+  char idn[101] = {};
+  ASSERT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_SUCCESS);
+  const std::string ident = idn;
+  ASSERT_EQ(ident.rfind("TQSIM,", 0), 0u) << ident;
+  sim::processFaults().set(sim::parseFault(std::string(rsrc) + " kind=delay ms=1500"));
+  double swt = -1;
+  EXPECT_EQ(viQueryf(vi, "SWE:TIME?\n", "%lf", &swt), VI_ERROR_TMO);
+  sim::processFaults().clearAll();
+  std::fill(std::begin(idn), std::end(idn), '\0');
+  EXPECT_EQ(viQueryf(vi, "*IDN?\n", "%100c", idn), VI_SUCCESS);
+  EXPECT_EQ(std::string(idn), ident) << "the late reply of SWE:TIME? answered *IDN?";
+  swt = -1;
+  EXPECT_EQ(viQueryf(vi, "SWE:TIME?\n", "%lf", &swt), VI_SUCCESS);
+  EXPECT_GT(swt, 0.0);
+  viClose(vi);
+  viClose(rm);
+}
+
+}  // namespace
+
+TEST_F(ThroughFakeGpib, ALateReplyNeverAnswersTheNextQuery) {
+  ASSERT_TRUE(sim::loadProcessBench("instrument GPIB0::7::INSTR type=45"));
+  lateReplyIsNeverTheNextReply("GPIB0::7::INSTR");
+  // The device was cleared once, after the failed read and before the next command.
+  const Lines log = gpibLog();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return startsWith(l, "ibclr"); }), 1);
+}
+
+// The simulated instrument itself drops a reply nobody read when the next
+// command comes, as an IEEE 488.2 device does.
+TEST(InProcessSimulator, ALateReplyNeverAnswersTheNextQuery) {
+  sim::installInProcess();
+  ::setenv("TQVISA_SIM", "instrument TCPIP::sim-late::INSTR type=45", 1);
+  lateReplyIsNeverTheNextReply("TCPIP::sim-late::INSTR");
+  ::unsetenv("TQVISA_SIM");
+}
