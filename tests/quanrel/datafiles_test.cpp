@@ -351,7 +351,7 @@ TEST_F(DataFiles, TextFormattersGiveTheFileBytes) {
   FmtDatHeader(dat, s);
   for (int i = 0; i < NSmp; ++i) {
     FmtDatLine(dat, r, s, AnFrq, i);
-    FmtNormLine(nrm, r, s, AnFrq, i, g1.LMin, g2.LMin);
+    FmtNormLine(nrm, r, s, AnFrq, i);
   }
   ASSERT_EQ(SaveDatFileTo(dir.path("a.dat").c_str()), 0);
   ASSERT_EQ(SaveNormTo(dir.path("a.nrm").c_str()), 0);

@@ -217,7 +217,7 @@ int Meas() {
     restoreInstruments(g1, g2, an, sw.RfOnAfter);
     return -1;
   }
-  const LvlSet levels = LvlOf(*plan);
+  const LvlSet levels = plan->lvl;
   if (NTrc > 1 && r.swp != nullptr && SameSwpTbl(*plan, *r.swp))
     plan = r.swp;  // one record of the tables for all traces of the store
   else

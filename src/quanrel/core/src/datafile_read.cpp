@@ -231,9 +231,7 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out) {
     auto swp = std::make_shared<SwpRec>();
     swp->ifq = d.anFrq;
     swp->nLvl = nLvl;
-    swp->lMin = g1.LMin;
-    swp->lSte = g1.LSte;
-    swp->loLvl = g2.LMin;
+    swp->lvl = LvlInForce();
     d.store.swp = std::move(swp);
   }
   out = std::move(d);

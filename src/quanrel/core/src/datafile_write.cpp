@@ -50,6 +50,36 @@ double reading(const TrcStore& st, int t, int l, int i) {
   return v;
 }
 
+// The readings of point i in the files' order, each trace t and, within it,
+// each level step l of the shape: visit(t, l, reading), false ends the walk
+// (and gives false). A reading that a trace lacks is 0.
+template <class Visit>
+bool eachReading(const TrcStore& st, DatShape s, std::size_t i, Visit visit) {
+  for (int t = 0; t < s.nTrc; ++t) {
+    const Trace* tr = st.trace(t);
+    const int have = tr ? tr->nLvl() : 0;
+    for (int l = 0; l < s.nLvl; ++l) {
+      double v = 0.0;
+      if (l < have) {
+        const std::vector<double>& val = tr->Lvl[static_cast<std::size_t>(l)].Val;
+        if (i < val.size()) v = val[i];
+      }
+      if (!visit(t, l, v)) return false;
+    }
+  }
+  return true;
+}
+
+// A reading relative to generator 1's start level and to generator 2's level,
+// as the normalization file writes it: p gets the two numbers, each after a
+// blank; the end is returned.
+char* putNormPair(char* p, const LvlSet& lvl, double v) {
+  *p++ = ' ';
+  p = tq::fmtFixed(p, v - lvl.lMin, 3);
+  *p++ = ' ';
+  return tq::fmtFixed(p, v - lvl.loLvl, 3);
+}
+
 
 // Text into a string.
 struct StrSink {
@@ -111,13 +141,9 @@ DatSource StoreSource() {
   if (r.swp) {
     src.shape = DatShape{NTrc, r.swp->nLvl, r.swp->nSmp()};
     src.anFrq = &r.swp->ifq.values();
-    src.lmin1 = r.swp->lMin;
-    src.lmin2 = r.swp->loLvl;
   } else {
     src.shape = DatShape{NTrc, NLvl, NSmp};
     src.anFrq = &AnFrq;
-    src.lmin1 = g1.LMin;
-    src.lmin2 = g2.LMin;
   }
   return src;
 }
@@ -169,20 +195,23 @@ void FmtDatHeader(std::string& out, DatShape s) {
 void FmtDatLine(std::string& out, const TrcStore& st, DatShape s, const std::vector<double>& anFrq,
                 int i) {
   putFixed(out, at(anFrq, i), 6);
-  for (int t = 0; t < s.nTrc; ++t)
-    for (int l = 0; l < s.nLvl; ++l) putBlankFixed(out, reading(st, t, l, i), 3);
+  if (i >= 0)
+    eachReading(st, s, static_cast<std::size_t>(i), [&](int, int, double v) {
+      putBlankFixed(out, v, 3);
+      return true;
+    });
   out += '\n';
 }
 
 void FmtNormLine(std::string& out, const TrcStore& st, DatShape s, const std::vector<double>& anFrq,
-                 int i, double lmin1, double lmin2) {
+                 int i) {
   putFixed(out, at(anFrq, i), 6);
-  for (int t = 0; t < s.nTrc; ++t)
-    for (int l = 0; l < s.nLvl; ++l) {
-      const double v = reading(st, t, l, i);
-      putBlankFixed(out, v - lmin1, 3);
-      putBlankFixed(out, v - lmin2, 3);
-    }
+  if (i >= 0)
+    eachReading(st, s, static_cast<std::size_t>(i), [&](int t, int, double v) {
+      char tmp[2 * tq::kFixedMax + 2];
+      out.append(tmp, putNormPair(tmp, st.lvlOf(t), v));
+      return true;
+    });
   out += '\n';
 }
 
@@ -293,20 +322,13 @@ bool putRows(LineBuf& out, const TrcStore& st, DatShape s, const std::vector<dou
   for (std::size_t i = 0; i < n; ++i) {
     if (!out.room()) return false;
     char* p = tq::fmtFixed(out.p(), i < anFrq.size() ? anFrq[i] : 0.0, 6);
-    for (int t = 0; t < s.nTrc; ++t) {
-      const Trace* tr = st.trace(t);
-      const int have = tr ? tr->nLvl() : 0;
-      for (int l = 0; l < s.nLvl; ++l) {
-        out.set(p);
-        if (!out.room()) return false;
-        double v = 0.0;
-        if (l < have) {
-          const std::vector<double>& val = tr->Lvl[static_cast<std::size_t>(l)].Val;
-          if (i < val.size()) v = val[i];
-        }
-        p = put(out.p(), t, l, v);
-      }
-    }
+    const bool whole = eachReading(st, s, i, [&](int t, int l, double v) {
+      out.set(p);
+      if (!out.room()) return false;
+      p = put(out.p(), t, l, v);
+      return true;
+    });
+    if (!whole) return false;
     *p++ = '\n';
     out.set(p);
   }
@@ -341,11 +363,7 @@ int SaveNormTo(const char* path) {
   return writeWith(path, false, [&](LineBuf& out) {
     // Each reading relative to the levels its own trace was measured at.
     return putRows(out, r, s, *src.anFrq, [](char* p, int t, int, double v) {
-      const LvlSet lvl = r.lvlOf(t);
-      *p++ = ' ';
-      p = tq::fmtFixed(p, v - lvl.lMin, 3);
-      *p++ = ' ';
-      return tq::fmtFixed(p, v - lvl.loLvl, 3);
+      return putNormPair(p, r.lvlOf(t), v);
     });
   });
 }

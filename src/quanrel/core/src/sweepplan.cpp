@@ -141,6 +141,8 @@ int ClcSwpPar() {
   return 0;
 }
 
+LvlSet LvlInForce() { return LvlSet{g1.LMin, g1.LSte, g2.LMin}; }
+
 SwpPtr PlanSwpRec() {
   try {
     auto rec = std::make_shared<SwpRec>();
@@ -160,9 +162,7 @@ SwpPtr PlanSwpRec() {
     rec->lo = same(lo, rec->rf) ? rec->rf : FrqTable(std::move(lo));
     rec->ifq = same(ifq, rec->rf) ? rec->rf : same(ifq, rec->lo) ? rec->lo : FrqTable(std::move(ifq));
     rec->nLvl = NLvl;
-    rec->lMin = g1.LMin;
-    rec->lSte = g1.LSte;
-    rec->loLvl = g2.LMin;
+    rec->lvl = LvlInForce();
     return rec;
   } catch (const std::bad_alloc&) {
     return nullptr;

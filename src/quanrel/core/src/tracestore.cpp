@@ -96,12 +96,10 @@ bool TrcStore::put(int t, int l, int i, double v) {
   lv->Val[static_cast<std::size_t>(i)] = v;
   return true;
 }
-LvlSet LvlOf(const SwpRec& s) { return LvlSet{s.lMin, s.lSte, s.loLvl}; }
-
 LvlSet TrcStore::lvlOf(int t) const {
   const Trace* tr = trace(t);
   if (tr != nullptr && tr->lvl) return *tr->lvl;
-  return swp != nullptr ? LvlOf(*swp) : LvlSet{};
+  return swp != nullptr ? swp->lvl : LvlSet{};
 }
 int TrcStore::nLvl(int t) const {
   const Trace* tr = trace(t);

@@ -56,19 +56,16 @@ struct DatShape {
 struct DatSource {
   DatShape shape;
   const std::vector<double>* anFrq = nullptr;  // MHz per point
-  // dBm, generator 1 start level and generator 2 level of the store's sweep
-  // (or of the plan); each trace keeps its own, TrcStore::lvlOf.
-  double lmin1 = 0;
-  double lmin2 = 0;
 };
 DatSource StoreSource();
 
-// Appends text to out; a reading that a trace lacks is written as 0.
+// Appends text to out; a reading that a trace lacks is written as 0. The
+// normalization line takes each reading relative to its trace's own levels.
 void FmtDatHeader(std::string& out, DatShape s);
 void FmtDatLine(std::string& out, const TrcStore& st, DatShape s,
                 const std::vector<double>& anFrq, int i);
 void FmtNormLine(std::string& out, const TrcStore& st, DatShape s,
-                 const std::vector<double>& anFrq, int i, double lmin1, double lmin2);
+                 const std::vector<double>& anFrq, int i);
 // -1 when the store has no trace 0 level 0 or the shape has no point.
 int FmtFdaTable(std::string& out, const TrcStore& st, DatShape s,
                 const std::vector<double>& anFrq, std::string_view tableName, double rlv);

@@ -58,6 +58,16 @@ class FrqTable {
   std::shared_ptr<const std::vector<double>> values_;
 };
 
+// The generator levels of one measurement.
+struct LvlSet {
+  double lMin = 0;   // dBm, generator 1 start level
+  double lSte = 0;   // dB, generator 1 level step
+  double loLvl = 0;  // dBm, generator 2 level
+  double level(int l) const { return lMin + l * lSte; }  // generator 1 level of step l
+};
+// The levels of g1 and g2 in force.
+LvlSet LvlInForce();
+
 // One sweep as it was planned: the frequency tables, the level count and the
 // generator levels. Made once and never changed, it is shared by every trace
 // measured with these tables, so a trace costs nothing beyond its readings
@@ -66,12 +76,9 @@ struct SwpRec {
   FrqTable rf;   // MHz, generator 1 per point (empty for a loaded data file)
   FrqTable lo;   // MHz, generator 2 per point (empty for a loaded data file)
   FrqTable ifq;  // MHz, analyzer per point
-  int nLvl = 0;             // level steps (as planned; below 1 measures none)
-  double lMin = 0;          // dBm, generator 1 start level
-  double lSte = 0;          // dB, generator 1 level step
-  double loLvl = 0;         // dBm, generator 2 level
+  int nLvl = 0;  // level steps (as planned; below 1 measures none)
+  LvlSet lvl;    // the levels of the plan (of those in force for a loaded data file)
   int nSmp() const { return static_cast<int>(ifq.size()); }
-  double level(int l) const { return lMin + l * lSte; }  // generator 1 level of step l
 };
 using SwpPtr = std::shared_ptr<const SwpRec>;
 

@@ -52,15 +52,6 @@ struct TrcLvl {
   ValLife life;             // watched by plots drawn from Val in place
 };
 
-// The generator levels of one measurement.
-struct LvlSet {
-  double lMin = 0;   // dBm, generator 1 start level
-  double lSte = 0;   // dB, generator 1 level step
-  double loLvl = 0;  // dBm, generator 2 level
-  double level(int l) const { return lMin + l * lSte; }  // generator 1 level of step l
-};
-LvlSet LvlOf(const SwpRec& s);
-
 struct Trace {
   std::vector<TrcLvl> Lvl;  // level steps (size = the trace's level count)
   int nSmp = 0;             // points per level step this trace was made with
