@@ -578,6 +578,15 @@ TEST_F(DataFiles, AHeaderLongerThanAFewKilobytesIsRefused) {
     EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1) << text.size();
     EXPECT_EQ(AnFrq, std::vector<double>{7});
   }
+  // A point count whose digits run across the 16 KiB mark: read up to the
+  // mark it would be 1 instead of 12, so the header is refused, not cut.
+  const std::string head = "Repetition  Count: 1\nLevel Sweep Count: 1\n";
+  const std::string label = "Measurement Count: ";
+  std::string text = head + std::string((16 << 10) - 1 - head.size() - label.size(), ' ') + label + "12\n";
+  for (int i = 0; i < 12; ++i) text += "100 -1\n";
+  testutil::spit(p, text);
+  EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1);
+  EXPECT_EQ(AnFrq, std::vector<double>{7});
 }
 
 TEST_F(DataFiles, AFileOfNulBytesIsRefusedAtOnce) {
