@@ -243,6 +243,10 @@ class LateReply : public ::testing::Test {
     const Reply failed = query(vi, "SWE:TIME?\n");
     EXPECT_EQ(failed.status, VI_ERROR_TMO);
     EXPECT_EQ(failed.text, "");
+    expectOwnReplies(vi);
+  }
+  // "*IDN?" and "SWE:TIME?", each answered with its own reply.
+  static void expectOwnReplies(ViSession vi) {
     const Reply idn = query(vi, "*IDN?\n");
     EXPECT_EQ(idn.status, VI_SUCCESS);
     EXPECT_EQ(idn.text, "TQ,LATE,1,1.0\n");
@@ -274,12 +278,7 @@ TEST_F(LateReply, BytesWaitingOnASerialLineBeforeItIsOpenedAreDropped) {
   peer.leaveWaiting("STALE,-40.5\n");
   const ViSession vi = open("ASRL4::INSTR");
   peer.start();
-  const Reply idn = query(vi, "*IDN?\n");
-  EXPECT_EQ(idn.status, VI_SUCCESS);
-  EXPECT_EQ(idn.text, "TQ,LATE,1,1.0\n");
-  const Reply swt = query(vi, "SWE:TIME?\n");
-  EXPECT_EQ(swt.status, VI_SUCCESS);
-  EXPECT_EQ(swt.text, "0.125\n");
+  expectOwnReplies(vi);
 }
 
 // A line that goes on sending after a failed query: the next command is not sent

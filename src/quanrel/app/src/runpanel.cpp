@@ -102,9 +102,18 @@ void delLastTrace() {
   UpdGrfPnl();
 }
 
-// Says that a command found no memory for what it shows; nothing has changed.
-void noMemory(const char* title) {
+// Runs make, which builds a command's arrays before the command changes
+// anything; false, after a popup titled title, when memory runs out for them.
+template <class Make>
+bool madeOrSaid(const char* title, Make make) {
+  try {
+    make();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
   MessagePopup(title, "There is not enough memory for this trace. Nothing has changed.");
+  return false;
 }
 
 // Plots y over the analyzer frequencies; false (after a popup titled title)
@@ -130,17 +139,12 @@ void normalize() {
   const LvlSet lvl = r.lvlOf(NTrc - 1);
   const double ref = lvl.level(k);
   std::vector<double> nrm, line;
-  try {
-    nrm.resize(lv->Val.size());
-    // The reference: where a normalized Repeat at the start level in force lies.
-    line.assign(lv->Val.size(), g1.LMin);
-  } catch (const std::bad_alloc&) {
-    noMemory("Normalize");
+  if (!madeOrSaid("Normalize", [&] {
+        nrm.resize(lv->Val.size());
+        // The reference: where a normalized Repeat at the start level in force lies.
+        line.assign(lv->Val.size(), g1.LMin);
+      }))
     return;
-  } catch (const std::length_error&) {
-    noMemory("Normalize");
-    return;
-  }
   for (std::size_t i = 0; i < nrm.size(); ++i) nrm[i] = lv->Val[i] - ref;
   NrmFlg = 1;
   Nrm.swap(nrm);
@@ -163,15 +167,7 @@ void convLoss() {
   const SwpPtr swp = r.swp;
   const double lMin = r.lvlOf(NTrc - 1).lMin;
   std::vector<double> y;
-  try {
-    y.resize(lv->Val.size());
-  } catch (const std::bad_alloc&) {
-    noMemory("Conv. Loss");
-    return;
-  } catch (const std::length_error&) {
-    noMemory("Conv. Loss");
-    return;
-  }
+  if (!madeOrSaid("Conv. Loss", [&] { y.resize(lv->Val.size()); })) return;
   for (std::size_t i = 0; i < y.size(); ++i) y[i] = lv->Val[i] - lMin;
   dimCtrl(R_NORM, 1);
   dimCtrl(R_NIDX, 1);
