@@ -1,12 +1,17 @@
 // Repeat at another drive level: traces measured at different generator
 // levels share the store, each keeps the levels it was measured at, and
-// Normalize, Conv. Loss and the normalization file use them. Values are read
-// back from the graph and the files; the expected levels are worked out by
-// hand from the simulated band-pass (2 dB insertion loss at 1000 MHz).
+// Normalize, Conv. Loss and the normalization file use them; the normalized
+// display's reference line follows the start level. Values are read back
+// from the graph and the files; the expected levels are worked out by hand
+// from the simulated band-pass (2 dB insertion loss at 1000 MHz).
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "quanrel/sweepplan.h"
 #include "quanrel/tracestore.h"
@@ -18,10 +23,14 @@
 #include "ui/ui.h"
 
 using apptest::AppTest;
+using apptest::DuringRun;
 using apptest::rowAt;
 using apptest::yAt;
 using apptest::readFile;
 using tqui::test::PlotRecord;
+using ::testing::DoubleEq;
+using ::testing::DoubleNear;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -37,6 +46,23 @@ std::vector<PlotRecord> lines() {
   for (const PlotRecord& p : plots())
     if (!p.single && p.color != kYellow) out.push_back(p);
   return out;
+}
+
+std::vector<PlotRecord> referenceLines() {
+  std::vector<PlotRecord> out;
+  for (const PlotRecord& p : plots())
+    if (p.color == kYellow) out.push_back(p);
+  return out;
+}
+
+// The left value at which the right axis reads 0.
+double rightAxisZero() {
+  int mode = 0;
+  double llo = 0, lhi = 0, rlo = 0, rhi = 0;
+  GetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, &mode, &llo, &lhi);
+  GetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, &mode, &rlo, &rhi);
+  EXPECT_NEAR(rhi - rlo, lhi - llo, 1e-9) << "the right axis spans the left one";
+  return llo - rlo;
 }
 
 // The band-pass of the bench from 900 to 1100 MHz (21 points), measured once
@@ -211,4 +237,139 @@ TEST_F(AppTest, RepeatWithOtherLevelStepsIsRefused) {
     EXPECT_NEAR(yAt(ls[static_cast<std::size_t>(l)], 1000), -30 + 5 * l - 2.0, 1e-6) << l;
     EXPECT_NEAR(yAt(ls[static_cast<std::size_t>(3 + l)], 1000), -35 + 5 * l - 2.0, 1e-6) << l;
   }
+}
+
+namespace {
+
+// The yellow reference line of the normalized display lies where the right
+// axis reads 0 (the start level in force), whatever changed that level after
+// Normalize drew it. After the Start at -10 dBm: Repeat at -20 dBm,
+// Normalize, the line at -20 dBm.
+class NormalizedReferenceTest : public RepeatLevelTest {
+ protected:
+  void SetUp() override {
+    RepeatLevelTest::SetUp();
+    setLevel(-20);
+    ASSERT_TRUE(click(R_REPEAT));
+    ASSERT_TRUE(click(R_NORM));
+    ASSERT_THAT(messageTexts(), IsEmpty());
+    const std::vector<PlotRecord> ref = referenceLines();
+    ASSERT_EQ(ref.size(), 1u);
+    ASSERT_EQ(ref[0].y.size(), 21u);
+    ASSERT_THAT(ref[0].y, Each(DoubleEq(-20.0)));
+    ASSERT_NEAR(rightAxisZero(), -20.0, 1e-9);
+  }
+  // One reference line over the 21 points, flat at dBm.
+  static void expectLineAt(double dBm) {
+    const std::vector<PlotRecord> ref = referenceLines();
+    ASSERT_EQ(ref.size(), 1u);
+    ASSERT_EQ(ref[0].y.size(), 21u);
+    EXPECT_DOUBLE_EQ(ref[0].x.front(), 900.0);
+    EXPECT_DOUBLE_EQ(ref[0].x.back(), 1100.0);
+    EXPECT_THAT(ref[0].y, Each(DoubleEq(dBm)));
+    EXPECT_EQ(ref[0].yAxis, VAL_LEFT_YAXIS);
+  }
+};
+
+// What follows Normalize, with the start level set to -30 dBm before it.
+struct After {
+  const char* name;
+  std::function<void()> act;
+};
+void PrintTo(const After& a, std::ostream* os) { *os << a.name; }
+
+class ReferenceAfterLevelChange : public NormalizedReferenceTest, public ::testing::WithParamInterface<After> {};
+
+}  // namespace
+
+TEST_P(ReferenceAfterLevelChange, LiesWhereTheRightAxisReadsZero) {
+  setLevel(-30);
+  GetParam().act();
+  EXPECT_THAT(messageTexts(), IsEmpty());
+  EXPECT_NEAR(rightAxisZero(), -30.0, 1e-9);
+  expectLineAt(-30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ReferenceAfterLevelChange,
+    ::testing::Values(
+        // A normalized Repeat at -30 dBm lies flat there, on the line.
+        After{"Repeat",
+              [] {
+                ASSERT_TRUE(tqui::test::Click(hRun, R_REPEAT));
+                ASSERT_EQ(NTrc, 3);
+                int lines = 0;
+                for (const PlotRecord& p : plots()) {
+                  if (p.single || p.color == kYellow) continue;
+                  ++lines;
+                  EXPECT_THAT(p.y, Each(DoubleNear(-30.0, 1e-6)));
+                }
+                EXPECT_EQ(lines, 1);
+              }},
+        // Del Last Trace and an axis setting update the graph as well.
+        After{"DelLastTrace", [] { ASSERT_TRUE(tqui::test::Click(hRun, R_DEL)); }},
+        After{"AxisSetting", [] { ASSERT_TRUE(apptest::typeNumber(hRun, R_OLMIN, -90)); }}),
+    [](const ::testing::TestParamInfo<After>& p) { return std::string(p.param.name); });
+
+TEST_F(NormalizedReferenceTest, RepeatAtTheSameLevelLeavesTheLineAsItIs) {
+  const int before = referenceLines().at(0).handle;
+  ASSERT_TRUE(click(R_REPEAT));
+  EXPECT_THAT(messageTexts(), IsEmpty());
+  expectLineAt(-20.0);
+  EXPECT_EQ(referenceLines().at(0).handle, before);
+}
+
+TEST_F(NormalizedReferenceTest, StartLeavesTheNormalizedDisplayWithItsLine) {
+  setLevel(-30);
+  ASSERT_TRUE(click(R_START));
+  EXPECT_THAT(messageTexts(), IsEmpty());
+  EXPECT_THAT(referenceLines(), IsEmpty());
+  // Plain display: the right axis is the left one again.
+  EXPECT_NEAR(rightAxisZero(), 0.0, 1e-9);
+  // A later axis setting draws no line of its own.
+  ASSERT_TRUE(apptest::typeNumber(hRun, R_OLMIN, -90));
+  EXPECT_THAT(referenceLines(), IsEmpty());
+}
+
+TEST_F(NormalizedReferenceTest, ConvLossClearsTheLineForGood) {
+  ASSERT_TRUE(click(R_START));
+  ASSERT_TRUE(click(R_NORM));
+  setLevel(-30);
+  ASSERT_TRUE(click(R_CLOSS));
+  ASSERT_TRUE(apptest::typeNumber(hRun, R_OLMIN, -90));
+  EXPECT_THAT(referenceLines(), IsEmpty());
+}
+
+namespace {
+// The run has measured point i of its first level step.
+std::function<bool()> measured(std::size_t i) {
+  return [i] { return r.at(0, 0) != nullptr && r.at(0, 0)->Val.size() > i && r.at(0, 0)->Val[i] != 0.0; };
+}
+void rightRange(double& lo, double& hi) {
+  int mode = 0;
+  GetAxisScalingMode(hRun, R_GRF, VAL_RIGHT_YAXIS, &mode, &lo, &hi);
+}
+}  // namespace
+
+// Normalize pressed while Start still measures: the rest of the run leaves
+// the right axis relative to the start level (it no longer copies the left
+// axis onto it), and the end of the run brings axis and line up to date.
+TEST_F(NormalizedReferenceTest, NormalizeDuringAStartKeepsTheRightAxisRelative) {
+  setLevel(-30);
+  double lo0 = 0, hi0 = 0, lo1 = 1, hi1 = 1;
+  DuringRun norm(
+      [&] {
+        cbRun(hRun, R_NORM, EVENT_COMMIT, nullptr, 0, 0);
+        rightRange(lo0, hi0);
+      },
+      measured(3));
+  DuringRun later([&] { rightRange(lo1, hi1); }, measured(10));
+  ASSERT_TRUE(click(R_START));
+  ASSERT_TRUE(norm.done());
+  ASSERT_TRUE(later.done());
+  EXPECT_NE(NrmFlg, 0);
+  EXPECT_DOUBLE_EQ(lo1, lo0);
+  EXPECT_DOUBLE_EQ(hi1, hi0);
+  EXPECT_NEAR(rightAxisZero(), -30.0, 1e-9);
+  expectLineAt(-30.0);
 }

@@ -193,6 +193,21 @@ TEST_F(DataFiles, NormalizationFile) {
   }
 }
 
+// A data file holds no levels: its normalization file is against the levels
+// in force when it is written, not those in force when it was loaded.
+TEST_F(DataFiles, NormalizationFileOfALoadedFileIsAgainstTheLevelsInForce) {
+  const std::string in = dir.path("in.dat"), out = dir.path("n.dat");
+  testutil::spit(in, "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 2\n"
+                     "100.000000 -31.000\n200.000000 -30.500\n");
+  g1.LMin = -10;
+  g2.LMin = 0;
+  ASSERT_EQ(LoadDatFileFrom(in.c_str()), 0);
+  g1.LMin = -30;
+  g2.LMin = 3;
+  ASSERT_EQ(SaveNormTo(out.c_str()), 0);
+  EXPECT_EQ(testutil::slurp(out), "100.000000 -1.000 -34.000\n200.000000 -0.500 -33.500\n");
+}
+
 TEST_F(DataFiles, WritersFollowTheStoresSweepNotALaterPlan) {
   NTrc = 1;
   NLvl = 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <initializer_list>
 
 #include "alloc_meter.h"
 #include "case_name.h"
@@ -82,6 +83,45 @@ TEST_F(Store, EachTraceKeepsItsOwnDimensions) {
   EXPECT_TRUE(r.put(1, 2, 9, 1.0));
   EXPECT_EQ(r.at(1, 2)->Val[9], 1.0);
   EXPECT_EQ(r.values(), 2u * 4 + 3u * 10);
+}
+
+// A trace that Start or Repeat makes is measured at the levels in force then
+// and keeps them; a trace read from a data file holds none and takes the
+// levels in force at each use, also beside measured ones in one store.
+TEST_F(Store, MeasuredTracesKeepTheirLevelsAndLoadedOnesTakeThoseInForce) {
+  NLvl = 2;
+  NSmp = 3;
+  NTrc = 1;
+  g1.LMin = -10;
+  g1.LSte = 5;
+  g2.LMin = 3;
+  ASSERT_EQ(MakAllArr(), 0);
+  g1.LMin = -20;
+  ASSERT_EQ(AddTrcArr(), 0);
+  TrcStore file;
+  ASSERT_TRUE(MakTrcStore(1, 2, 3, file));
+  EXPECT_FALSE(file.traces().front().lvl.has_value());
+  r.traces().push_back(std::move(file.traces().front()));
+  NTrc = r.size();
+  struct Want {
+    int t;
+    double lMin, lSte, loLvl;
+  };
+  auto expectLevels = [](std::initializer_list<Want> wants) {
+    for (const Want& w : wants) {
+      const LvlSet got = r.lvlOf(w.t);
+      EXPECT_EQ(got.lMin, w.lMin) << "trace " << w.t;
+      EXPECT_EQ(got.lSte, w.lSte) << "trace " << w.t;
+      EXPECT_EQ(got.loLvl, w.loLvl) << "trace " << w.t;
+    }
+  };
+  g1.LMin = -30;
+  g1.LSte = 2;
+  g2.LMin = -7;
+  expectLevels({{0, -10, 5, 3}, {1, -20, 5, 3}, {2, -30, 2, -7}});
+  g1.LMin = -40;
+  expectLevels({{0, -10, 5, 3}, {1, -20, 5, 3}, {2, -40, 2, -7}});
+  EXPECT_EQ(r.lvlOf(2).level(1), -38);
 }
 
 TEST_F(Store, OutsideIndexesGiveNothing) {

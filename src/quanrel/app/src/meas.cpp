@@ -298,7 +298,9 @@ int Meas() {
       if (i == 0) {
         if (TrcLvl* lv = r.at(t, lvl)) lv->hPnt = h > 0 ? h : 0;
       }
-      if (run.nrmFlg == 0) {
+      // The right axis copies the left one until a Normalize (during this
+      // run too) makes it relative to the start level.
+      if (NrmFlg == 0) {
         int mode = 0;
         double lo = 0.0, hi = 0.0;
         GetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, &mode, &lo, &hi);

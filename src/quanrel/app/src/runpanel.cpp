@@ -28,6 +28,11 @@ void nameYAxis(int axis, const char* name) {
   SetCtrlAttribute(hRun, R_GRF, ATTR_YNAME, name);
 }
 
+// The normalization reference that Normalize drew: its plot (0: none) and
+// the level it marks.
+int hRefLine = 0;
+double refLevel = 0.0;
+
 // The newest trace's level step k, or nullptr (empty store, no such step).
 const TrcLvl* newestLevel(int k) { return r.at(NTrc - 1, k); }
 
@@ -60,6 +65,9 @@ void start() {
   GCol = -1;
   Dim(1, 1, 1, 1, 0, 1);
   Meas();
+  // Normalize pressed during the run: the normalized display is brought up
+  // to date with the whole trace.
+  if (NrmFlg != 0) UpdGrfPnl();
   Dim(0, 0, 0, 0, 1, 1);
   dimCtrl(R_NORM, 0);
   dimCtrl(R_NIDX, 0);
@@ -116,12 +124,40 @@ bool madeOrSaid(const char* title, Make make) {
   return false;
 }
 
-// Plots y over the analyzer frequencies; false (after a popup titled title)
-// when the graph has no memory for it.
-bool plotOrSay(const char* title, const SwpRec& swp, const std::vector<double>& y, int lineStyle, int colour) {
-  if (plotOverIf(swp, y, lineStyle, colour) != UIE_OUT_OF_MEMORY) return true;
-  MessagePopup(title, "There is not enough memory to draw this trace.");
-  return false;
+// Plots y over the analyzer frequencies; the plot's handle, or 0 (after a
+// popup titled title when the graph has no memory for it).
+int plotOrSay(const char* title, const SwpRec& swp, const std::vector<double>& y, int lineStyle, int colour) {
+  const int h = plotOverIf(swp, y, lineStyle, colour);
+  if (h == UIE_OUT_OF_MEMORY) MessagePopup(title, "There is not enough memory to draw this trace.");
+  return h > 0 ? h : 0;
+}
+
+// The normalization reference over the normalization's frequencies, at the
+// start level in force.
+void plotRefLine(const char* title, const SwpRec& swp, const std::vector<double>& line) {
+  hRefLine = plotOrSay(title, swp, line, VAL_DOT, VAL_YELLOW);
+  refLevel = g1.LMin;
+}
+
+// Keeps the normalization reference where the right axis reads 0, at the
+// start level in force: a line drawn at another level is drawn again there
+// (on the active Y axis, the left one). A graph cleared since Normalize
+// (Start, Conv. Loss, Load Data) has lost the line, and it stays gone.
+void followRefLine() {
+  if (hRefLine <= 0 || refLevel == g1.LMin) return;
+  if (DeleteGraphPlot(hRun, R_GRF, hRefLine, 1) < 0 || NrmSwp == nullptr) {
+    hRefLine = 0;
+    return;
+  }
+  hRefLine = 0;
+  std::vector<double> line;
+  try {
+    line.assign(NrmSwp->ifq.size(), g1.LMin);
+  } catch (const std::bad_alloc&) {
+    MessagePopup("Normalize", "There is not enough memory to draw the reference line.");
+    return;
+  }
+  plotRefLine("Normalize", *NrmSwp, line);
 }
 
 void normalize() {
@@ -132,7 +168,8 @@ void normalize() {
     return;
   }
   // The offsets belong to the sweep the trace was measured with, relative to
-  // the generator level it was measured at. Both arrays are made before
+  // the generator level it was measured at (a loaded trace: the level in
+  // force, which the operator sets to the file's). Both arrays are made before
   // anything changes, so that a trace too large for the memory left (a loaded
   // file) changes nothing.
   const SwpPtr swp = r.swp;
@@ -150,7 +187,7 @@ void normalize() {
   Nrm.swap(nrm);
   NrmSwp = swp;
   DeleteGraphPlot(hRun, R_GRF, -1, 1);
-  plotOrSay("Normalize", *swp, line, VAL_DOT, VAL_YELLOW);
+  plotRefLine("Normalize", *swp, line);
   SetCtrlVal(hRun, R_TMSG, "Normalized");
   UpdGrfPnl();
   dimCtrl(R_NORM, 1);
@@ -163,7 +200,7 @@ void convLoss() {
     MessagePopup("Conv. Loss", "There is no measured trace to show.");
     return;
   }
-  // The trace's frequencies and its own start level.
+  // The trace's frequencies and its start level (a loaded trace's: the one in force).
   const SwpPtr swp = r.swp;
   const double lMin = r.lvlOf(NTrc - 1).lMin;
   std::vector<double> y;
@@ -291,9 +328,11 @@ void UpdGrfPnl() {
   SetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, yMode, ds.Y2Min, ds.Y2Max);
   ProcessDrawEvents();
 
+  if (NrmFlg == 0) hRefLine = 0;  // no normalized display (Start, start-up): no line to keep
   if (NrmFlg != 0) {
     nameYAxis(VAL_RIGHT_YAXIS, kRelLevel);
     SetCtrlAttribute(hRun, R_GRF, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+    followRefLine();
     int mode = 0;
     double lo = 0.0, hi = 0.0;
     GetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, &mode, &lo, &hi);

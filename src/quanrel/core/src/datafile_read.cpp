@@ -226,12 +226,11 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out) {
   d.complete = complete;
   if (opt.forStore) {
     d.nrm.assign(n, 0.0);
-    // The file keeps the analyzer frequencies and the counts only; the levels
-    // are those in force.
+    // The file keeps the analyzer frequencies and the counts only; its traces
+    // have no levels and take those in force when read against them.
     auto swp = std::make_shared<SwpRec>();
     swp->ifq = d.anFrq;
     swp->nLvl = nLvl;
-    swp->lvl = LvlInForce();
     d.store.swp = std::move(swp);
   }
   out = std::move(d);

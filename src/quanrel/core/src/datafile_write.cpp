@@ -361,7 +361,8 @@ int SaveNormTo(const char* path) {
   const DatSource src = StoreSource();
   const DatShape s = src.shape;
   return writeWith(path, false, [&](LineBuf& out) {
-    // Each reading relative to the levels its own trace was measured at.
+    // Each reading relative to the levels its trace was measured at; a loaded
+    // trace's relative to those in force.
     return putRows(out, r, s, *src.anFrq, [](char* p, int t, int, double v) {
       return putNormPair(p, r.lvlOf(t), v);
     });

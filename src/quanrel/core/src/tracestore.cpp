@@ -99,7 +99,7 @@ bool TrcStore::put(int t, int l, int i, double v) {
 LvlSet TrcStore::lvlOf(int t) const {
   const Trace* tr = trace(t);
   if (tr != nullptr && tr->lvl) return *tr->lvl;
-  return swp != nullptr ? swp->lvl : LvlSet{};
+  return LvlInForce();
 }
 int TrcStore::nLvl(int t) const {
   const Trace* tr = trace(t);
@@ -170,6 +170,7 @@ int MakAllArr() {
     NTrc = r.size();
     return -1;
   }
+  for (Trace& t : st.traces()) t.lvl = st.swp->lvl;
   r = std::move(st);
   Nrm.swap(nrm);
   NrmSwp.reset();
@@ -189,6 +190,7 @@ int AddTrcArr() {
     NTrc = r.size();
     return -1;
   }
+  t.lvl = LvlInForce();
   try {
     tr.reserve(tr.size() + 1);
     tr.push_back(std::move(t));

@@ -19,8 +19,8 @@ int SaveDatFileTo(const char* path);
 int SaveNormTo(const char* path);
 // Reads a data file into NTrc, NLvl, NSmp, AnFrq, a new store r and a zero Nrm
 // (ReadDatFile, then UseDatContent).
-// The store's sweep holds the file's analyzer frequencies and level count with
-// the generator levels in force (a data file does not keep them).
+// The store's sweep holds the file's analyzer frequencies and level count; a
+// data file keeps no levels, so its traces take those in force when read.
 //  0  every value read;
 //  1  read, but from some point on values were missing or not numbers (those
 //     and all after them are 0);
@@ -60,7 +60,8 @@ struct DatSource {
 DatSource StoreSource();
 
 // Appends text to out; a reading that a trace lacks is written as 0. The
-// normalization line takes each reading relative to its trace's own levels.
+// normalization line takes each reading relative to its trace's levels
+// (TrcStore::lvlOf).
 void FmtDatHeader(std::string& out, DatShape s);
 void FmtDatLine(std::string& out, const TrcStore& st, DatShape s,
                 const std::vector<double>& anFrq, int i);

@@ -77,7 +77,7 @@ struct SwpRec {
   FrqTable lo;   // MHz, generator 2 per point (empty for a loaded data file)
   FrqTable ifq;  // MHz, analyzer per point
   int nLvl = 0;  // level steps (as planned; below 1 measures none)
-  LvlSet lvl;    // the levels of the plan (of those in force for a loaded data file)
+  LvlSet lvl;    // the levels of the plan (0 for a loaded data file, whose traces take those in force)
   int nSmp() const { return static_cast<int>(ifq.size()); }
 };
 using SwpPtr = std::shared_ptr<const SwpRec>;

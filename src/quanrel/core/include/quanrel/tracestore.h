@@ -55,8 +55,10 @@ struct TrcLvl {
 struct Trace {
   std::vector<TrcLvl> Lvl;  // level steps (size = the trace's level count)
   int nSmp = 0;             // points per level step this trace was made with
-  // The levels the trace was measured at; none for a trace that was not
-  // measured (a loaded data file), which takes those of the store's sweep.
+  // The levels the trace was measured at (those in force when the store or
+  // Repeat made it, then the run's own); none for a trace read from a data
+  // file, which holds no levels: it takes the levels in force whenever it is
+  // read relative to them.
   std::optional<LvlSet> lvl;
   int nLvl() const { return static_cast<int>(Lvl.size()); }
 };
@@ -78,8 +80,8 @@ class TrcStore {
   // Dimensions recorded for trace t; 0 when there is no trace t.
   int nLvl(int t) const;
   int nSmp(int t) const;
-  // The generator levels of trace t: its own, else those of the store's sweep
-  // (all 0 without one).
+  // The generator levels of trace t: its own, else (a loaded trace, or no
+  // trace t) the levels of g1 and g2 in force at the call.
   LvlSet lvlOf(int t) const;
   // Total readings held.
   std::size_t values() const;
@@ -91,8 +93,8 @@ class TrcStore {
   const std::vector<Trace>& traces() const { return traces_; }
 
   // The sweep the traces were measured with: its frequency tables and counts
-  // are those of every trace; its levels are those of a trace that keeps
-  // none of its own. nullptr for an empty store.
+  // are those of every trace (each trace keeps its levels itself). nullptr
+  // for an empty store.
   SwpPtr swp;
 
  private:
@@ -105,10 +107,12 @@ extern std::vector<double> Nrm; // dB per point, NSmp entries when made
 extern SwpPtr NrmSwp;           // the sweep Nrm was taken on; nullptr before Normalize
 
 // New store of NTrc traces of NLvl x NSmp zero readings with the sweep of the
-// plan in force, and a zero Nrm of NSmp taken on no sweep. 0, or -1 when the store would exceed its limit or memory runs out: then the
-// previous store, Nrm and NTrc stay as they were.
+// plan in force, each trace with the levels in force, and a zero Nrm of NSmp
+// taken on no sweep. 0, or -1 when the store would exceed its limit or memory
+// runs out: then the previous store, Nrm and NTrc stay as they were.
 int MakAllArr();
-// One more trace of NLvl x NSmp zeros. 0, or -1 (store unchanged).
+// One more trace of NLvl x NSmp zeros with the levels in force. 0, or -1
+// (store unchanged).
 int AddTrcArr();
 // Drops the newest trace while more than one exists.
 void DelTrcArr();
@@ -131,7 +135,8 @@ std::size_t TrcBlockBytes(std::size_t n);
 // (counts below 0 count as 0).
 std::size_t TrcStoreBytes(int nTrc, int nLvl, int nSmp);
 
-// A store of nTrc traces of nLvl x nSmp zeros, or false when it, together
+// A store of nTrc traces of nLvl x nSmp zeros without levels of their own
+// (the caller gives them theirs), or false when it, together
 // with extraBytes that the caller allocates beside it, exceeds the limit or
 // memory runs out (out untouched). Counts below 0 count as 0.
 bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes = 0);
