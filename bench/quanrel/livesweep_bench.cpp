@@ -1,6 +1,8 @@
 // The live sweep on a real X server: starts Xvfb on a free display, then runs
-// the program (in child processes of its own, on the xcb platform) against the
-// in-process simulator with zero dwell, and prints
+// the program as a user runs the demo (in child processes of its own, on the xcb
+// platform, TQVISA_SIM=demo, the demo configuration) with its sweep made N
+// points from 800 MHz in 4 kHz steps at zero dwell (100,001 points by default:
+// 800 to 1200 MHz), and prints
 //   - the start-up time, from starting the process to the run panel shown,
 //   - the cost of one live point (one pass of the run loop: setting the
 //     generator, reading the analyzer, storing, plotting, drawing, events) at
@@ -11,13 +13,10 @@
 //     makes (8), the sweep record's frequency tables (16 when the IF table is
 //     the RF table, as here, else 24) and the graph's x and y of the point
 //     (16); and, spread over the points, what a first sweep takes once: the
-//     code pages it runs for the first time (some 400 kB, 4 bytes a point at
-//     100,000 points), Qt's buffers and what the stand-in instruments hold
-//     between two emptyings of their logs.
+//     code pages it runs for the first time, Qt's buffers (together some
+//     0.8 MB, 8 bytes a point at 100,001 points). Nothing is emptied during the
+//     sweep: the simulated instruments keep no command log unless a test asks.
 // Each figure is the median of several runs. A timed tool, not a test.
-// The simulated instruments' command logs are emptied as the sweep goes (every
-// 1,024 points), so that the memory figure counts the program, not the
-// stand-in instruments.
 //
 //   bench_livesweep [--points N] [--runs K] [--startups K]
 // LIVESWEEP_DUMP=file writes every pass of the run loop (microseconds) there.
@@ -48,9 +47,7 @@
 #include "quanrel/cfgfile.h"
 #include "quanrel/settings.h"
 #include "quanrelsrc/ids.h"
-#include "sim/bench.h"
 #include "sim/inprocess.h"
-#include "sim/instrument.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
 
@@ -78,11 +75,7 @@ extern "C" int __real__Z9PlotPointiiddii(int panel, int control, double x, doubl
 extern "C" int __wrap__Z9PlotPointiiddii(int panel, int control, double x, double y,
                                          int pointStyle, int color) {
   if (gPoints < gPointAt.size()) gPointAt[gPoints] = Clock::now();
-  if (++gPoints % 1024 == 0) {
-    sim::Bench& b = sim::processBench();
-    for (const std::string& a : b.addresses())
-      if (sim::Instrument* in = b.find(a)) in->clearLog();
-  }
+  ++gPoints;
   return __real__Z9PlotPointiiddii(panel, control, x, y, pointStyle, color);
 }
 
@@ -106,6 +99,14 @@ double cpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
+// A new folder named prefix-XXXXXX under TMPDIR (/tmp when it is unset); "" when
+// it cannot be made.
+std::string makeTempDir(const char* prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+  return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+}
+
 std::string programDir() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -115,9 +116,8 @@ std::string programDir() {
 // A working directory with the demo configuration as the program's own file;
 // with points > 0 its sweep is changed to that many points at zero dwell.
 std::string makeWorkDir(int points) {
-  char tmpl[] = "/tmp/quanrel-livesweep-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return {};
-  const std::string dir = tmpl;
+  const std::string dir = makeTempDir("quanrel-livesweep");
+  if (dir.empty()) return {};
   const std::string demo = programDir() + "/quanrel-demo.cfg";
   SetCfgDefaults();
   if (LoadCfgFile(demo.c_str()) != 0) std::fprintf(stderr, "cannot read %s\n", demo.c_str());
@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
     close(3);
     return childSweep(std::atoi(argv[3]));
   }
-  int points = 100000, runs = 3, startups = 7;
+  int points = 100001, runs = 3, startups = 7;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--points") == 0) points = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
@@ -345,11 +345,8 @@ int main(int argc, char** argv) {
   setenv("TQVISA_SIM", "demo", 1);
   std::string runtimeDir;
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    char rt[] = "/tmp/quanrel-livesweep-rt-XXXXXX";
-    if (mkdtemp(rt) != nullptr) {
-      runtimeDir = rt;
-      setenv("XDG_RUNTIME_DIR", rt, 1);
-    }
+    runtimeDir = makeTempDir("quanrel-livesweep-rt");
+    if (!runtimeDir.empty()) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
   }
   std::printf("Live sweep on Xvfb %s (xcb), in-process simulator, zero dwell, %d points\n",
               display.c_str(), points);

@@ -50,6 +50,15 @@ bool logHas(const std::vector<std::string>& log, const std::string& line) {
 
 class DevCallbacks : public PanelTest {
  protected:
+  // These tests read what the simulated instruments received.
+  void SetUp() override {
+    sim::processBench().keepLogs(true);
+    PanelTest::SetUp();
+  }
+  void TearDown() override {
+    PanelTest::TearDown();
+    sim::processBench().keepLogs(false);
+  }
   // The last message popup as "title / text" ("" when none).
   std::string lastMessage() {
     const auto m = messageTexts();

@@ -239,6 +239,7 @@ TEST(UserCorrection, TablesAreListedDeletedAndApplied) {
 
 TEST(Kg28, ClipsAndPublishes) {
   Bench bench;
+  bench.keepLogs(true);
   auto* g = sim::asKg28(&bench.add("USB::KG28", 28, Role::Gen1));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->init(true), 0);

@@ -27,6 +27,7 @@ std::string ask(sim::Instrument& i, const std::string& cmd) {
 class MeterTest : public testing::Test {
  protected:
   void SetUp() override {
+    bench.keepLogs(true);
     bench.configure("dut attenuator att=6");
     bench.setGen(Role::Gen1, {true, -4, 500e6});
   }

@@ -121,6 +121,7 @@ class InProcess : public ::testing::Test {
   void TearDown() override {
     sim::processFaults().clearAll();
     sim::processBench().reset();
+    sim::processBench().keepLogs(false);
   }
 
   std::unique_ptr<Backend> open(const char* rsrc, ViStatus expect = VI_SUCCESS) {
@@ -143,6 +144,7 @@ class InProcess : public ::testing::Test {
 
 TEST_F(InProcess, QueryAndReplyInPieces) {
   ::setenv("TQVISA_SIM", "process", 1);
+  sim::processBench().keepLogs(true);
   auto b = open("TCPIP0::127.0.0.1::inst0::INSTR");
   ASSERT_TRUE(b);
   ASSERT_EQ(write(*b, "*IDN?\n"), VI_SUCCESS);

@@ -68,6 +68,7 @@ Instrument& Bench::add(const std::string& address, int type, Role role) {
     throw std::invalid_argument("instrument: KM68 has a serial line only (ASRLn::INSTR)");
   std::shared_ptr<Instrument> inst = makeModel(*this, type, role, address);
   if (!inst) throw std::invalid_argument("instrument: no model serves device type " + std::to_string(type));
+  inst->keepLog(keepLogs_);
   std::lock_guard<std::mutex> lock(mu_);
   const std::string key = upper(address);
   inst_[key] = Entry{type, role, inst};
@@ -77,6 +78,16 @@ Instrument& Bench::add(const std::string& address, int type, Role role) {
   }
   if (role != Role::Analyzer) gen_[genIndex(role)] = GenState{};
   return *inst;
+}
+
+void Bench::keepLogs(bool on) {
+  keepLogs_ = on;
+  std::vector<std::shared_ptr<Instrument>> all;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto& [key, e] : inst_) all.push_back(e.inst);
+  }
+  for (const auto& in : all) in->keepLog(on);  // outside the bench's lock (lock order)
 }
 
 const Bench::Entry* Bench::entryLocked(const std::string& address) const {

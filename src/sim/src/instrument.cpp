@@ -1,6 +1,8 @@
 // The message handling common to every simulated instrument.
 #include "sim/instrument.h"
 
+#include <stdexcept>
+
 namespace sim {
 
 namespace {
@@ -30,9 +32,7 @@ std::vector<std::string_view> splitCommands(std::string_view message) {
 void Instrument::receive(std::string_view message) {
   {
     std::lock_guard lk(mu_);
-    // Long runs (benchmarks, long sweeps) keep the latest part of the log only.
-    if (log_.size() >= kMaxLog) log_.erase(log_.begin(), log_.begin() + kMaxLog / 2);
-    log_.emplace_back(message);
+    logLocked(message);
     remote_ = true;
   }
   for (std::string_view cmd : splitCommands(message)) command(cmd);
@@ -72,14 +72,35 @@ bool Instrument::remote() const {
   return remote_;
 }
 
+void Instrument::keepLog(bool on) {
+  std::lock_guard lk(mu_);
+  keepLog_ = on;
+  if (!on) std::vector<std::string>().swap(log_);  // its memory too
+}
+
+bool Instrument::keepsLog() const {
+  std::lock_guard lk(mu_);
+  return keepLog_;
+}
+
 std::vector<std::string> Instrument::commandLog() const {
   std::lock_guard lk(mu_);
+  if (!keepLog_) throw std::logic_error("command log not kept: call keepLog(true) or Bench::keepLogs(true) first");
   return log_;
+}
+
+std::size_t Instrument::logSize() const {
+  std::lock_guard lk(mu_);
+  return log_.size();
 }
 
 void Instrument::clearLog() {
   std::lock_guard lk(mu_);
-  std::vector<std::string>().swap(log_);  // its memory too: a long run clears it to stay small
+  std::vector<std::string>().swap(log_);
+}
+
+void Instrument::logLocked(std::string_view entry) {
+  if (keepLog_) log_.emplace_back(entry);
 }
 
 std::size_t Instrument::pendingReplies() const {

@@ -103,7 +103,7 @@ std::vector<std::string> ModelBase::unknownCommands() const {
 
 void ModelBase::logCall(std::string text) {
   std::lock_guard<std::mutex> lock(mu_);
-  log_.push_back(std::move(text));
+  logLocked(text);
 }
 
 std::string ModelBase::identity() const {

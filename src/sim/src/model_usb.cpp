@@ -1,6 +1,6 @@
 // The three USB families, driven through the fake driver libraries: KM64 power
 // sensor (watts), KA61/KA62 analyzers (sweep data as RMS voltages across 50 ohm),
-// KG28 generator. Every call is recorded in the command log as "<call> <args>".
+// KG28 generator. Every call goes to the command log (when kept) as "<call> <args>".
 #include <cmath>
 #include <string>
 
@@ -19,7 +19,7 @@ class Km64 : public ModelBase, public Km64Api {
 
   std::int32_t init(bool reset) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back(std::string("init ") + (reset ? "1" : "0"));
+    logLocked(std::string("init ") + (reset ? "1" : "0"));
     if (reset) res_ = 3, autoRange_ = false, zeroed_ = false;
     return kUsbOk;
   }
@@ -27,47 +27,47 @@ class Km64 : public ModelBase, public Km64Api {
   std::string instrumentRevision() const override { return "sim 1.0"; }
   std::int32_t zero() override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("zero");
+    logLocked("zero");
     if (bench_.totalPower() > kZeroRefusedAboveDbm) return kUsbErrZero;
     zeroed_ = true;
     return kUsbOk;
   }
   std::int32_t configureAvgAuto(int channel, int resolution) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("configureAvgAuto " + std::to_string(channel) + "," + std::to_string(resolution));
+    logLocked("configureAvgAuto " + std::to_string(channel) + "," + std::to_string(resolution));
     if (channel != 1 || resolution < 1 || resolution > 4) return kUsbErrParam;
     res_ = resolution;
     return kUsbOk;
   }
   std::int32_t setAutoRange(int channel, bool on) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("setAutoRange " + std::to_string(channel) + "," + (on ? "1" : "0"));
+    logLocked("setAutoRange " + std::to_string(channel) + "," + (on ? "1" : "0"));
     if (channel != 1) return kUsbErrParam;
     autoRange_ = on;
     return kUsbOk;
   }
   std::int32_t setInitContinuous(int channel, bool on) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("setInitContinuous " + std::to_string(channel) + "," + (on ? "1" : "0"));
+    logLocked("setInitContinuous " + std::to_string(channel) + "," + (on ? "1" : "0"));
     return channel == 1 ? kUsbOk : kUsbErrParam;
   }
   std::int32_t setCorrectionFrequency(int channel, double hz) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("setCorrectionFrequency " + std::to_string(channel) + "," + num(hz));
+    logLocked("setCorrectionFrequency " + std::to_string(channel) + "," + num(hz));
     if (channel != 1 || !(hz > 0)) return kUsbErrParam;
     corrHz_ = hz;
     return kUsbOk;
   }
   std::int32_t readMeasurement(int channel, std::uint32_t timeoutMs, double& watts) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("readMeasurement " + std::to_string(channel) + "," + std::to_string(timeoutMs));
+    logLocked("readMeasurement " + std::to_string(channel) + "," + std::to_string(timeoutMs));
     if (channel != 1) return kUsbErrParam;
     watts = std::pow(10.0, bench_.totalPower() / 10) / 1000;
     return kUsbOk;
   }
   std::int32_t abort(int channel) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("abort " + std::to_string(channel));
+    logLocked("abort " + std::to_string(channel));
     return channel == 1 ? kUsbOk : kUsbErrParam;
   }
   bool zeroed() const override {
@@ -92,32 +92,32 @@ class Ka61 : public AnaModel, public Ka61Api {
 
   std::int32_t init(bool reset) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back(std::string("init ") + (reset ? "1" : "0"));
+    logLocked(std::string("init ") + (reset ? "1" : "0"));
     if (reset) rbwHz_ = 0, single_ = false, swtS_ = 0;
     return kUsbOk;
   }
   std::int32_t confSweep(int single, int reserved) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("confSweep " + std::to_string(single) + "," + std::to_string(reserved));
+    logLocked("confSweep " + std::to_string(single) + "," + std::to_string(reserved));
     if (single != 0 && single != 1) return kUsbErrParam;
     single_ = single == 1;
     return kUsbOk;
   }
   std::int32_t confSweepPoints(int points) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("confSweepPoints " + std::to_string(points));
+    logLocked("confSweepPoints " + std::to_string(points));
     return points == kPoints ? kUsbOk : kUsbErrParam;
   }
   std::int32_t configureBandwidth(int rbwIndex, int vbwIndex) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("configureBandwidth " + std::to_string(rbwIndex) + "," + std::to_string(vbwIndex));
+    logLocked("configureBandwidth " + std::to_string(rbwIndex) + "," + std::to_string(vbwIndex));
     if (rbwIndex < 0 || rbwIndex > 16 || vbwIndex < 0 || vbwIndex > 22) return kUsbErrParam;
     rbwHz_ = rbwIndex == 0 ? 0 : rbwForIndex(rbwIndex);
     return kUsbOk;
   }
   std::int32_t confSpanCenter(int mode, double spanHz, double centerHz) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("confSpanCenter " + std::to_string(mode) + "," + num(spanHz) + "," + num(centerHz));
+    logLocked("confSpanCenter " + std::to_string(mode) + "," + num(spanHz) + "," + num(centerHz));
     if (mode == 1 && spanHz >= 0) spanHz_ = spanHz;
     else if (mode == 2 && centerHz >= 0) tunedHz_ = centerHz;
     else return kUsbErrParam;
@@ -125,7 +125,7 @@ class Ka61 : public AnaModel, public Ka61Api {
   }
   std::int32_t readCompleteSweepData(double* values, std::int32_t& count) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("readCompleteSweepData");
+    logLocked("readCompleteSweepData");
     if (!values) return kUsbErrParam;
     for (int i = 0; i < kPoints; ++i) {
       const double mw = std::pow(10.0, bench_.powerAt(tunedHz_, rbwHz()) / 10);
@@ -136,33 +136,33 @@ class Ka61 : public AnaModel, public Ka61Api {
   }
   std::int32_t confRefLevel(double dBm) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("confRefLevel " + num(dBm));
+    logLocked("confRefLevel " + num(dBm));
     if (dBm < -130 || dBm > 30) return kUsbErrParam;
     refDbm_ = dBm;
     return kUsbOk;
   }
   std::int32_t confReferenceOsc(bool external) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back(std::string("confReferenceOsc ") + (external ? "1" : "0"));
+    logLocked(std::string("confReferenceOsc ") + (external ? "1" : "0"));
     extRef_ = external;
     return kUsbOk;
   }
   std::int32_t confSweepTime(double seconds) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("confSweepTime " + num(seconds));
+    logLocked("confSweepTime " + num(seconds));
     if (seconds < 0 || seconds > 100) return kUsbErrParam;
     swtS_ = seconds;
     return kUsbOk;
   }
   std::int32_t getSweepTime(double& seconds) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("getSweepTime");
+    logLocked("getSweepTime");
     seconds = swtS_ > 0 ? swtS_ : 0.01;
     return kUsbOk;
   }
   std::int32_t sendTrigger() override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("sendTrigger");
+    logLocked("sendTrigger");
     return kUsbOk;
   }
 
@@ -180,43 +180,43 @@ class Kg28 : public GenModel, public Kg28Api {
 
   std::int32_t init(bool reset) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back(std::string("init ") + (reset ? "1" : "0"));
+    logLocked(std::string("init ") + (reset ? "1" : "0"));
     if (reset) onReset();
     return kUsbOk;
   }
   std::int32_t setRfOutputState(bool on) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back(std::string("setRFOutputState ") + (on ? "1" : "0"));
+    logLocked(std::string("setRFOutputState ") + (on ? "1" : "0"));
     setOn(on);
     return kUsbOk;
   }
   std::int32_t setRfLevel(double dBm) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("setRFLevel " + num(dBm));
+    logLocked("setRFLevel " + num(dBm));
     setLevel(dBm);
     return kUsbOk;
   }
   std::int32_t getRfLevel(double& dBm) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("getRFLevel");
+    logLocked("getRFLevel");
     dBm = st_.levelDbm;
     return kUsbOk;
   }
   std::int32_t setCwFreq(double hz) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("setCWFreq " + num(hz));
+    logLocked("setCWFreq " + num(hz));
     setFreq(hz);
     return kUsbOk;
   }
   std::int32_t getCwFreq(double& hz) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("getCWFreq");
+    logLocked("getCWFreq");
     hz = st_.freqHz;
     return kUsbOk;
   }
   std::int32_t configureRefOsc(int source, int external, int mode) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back("configureRefOscilator " + std::to_string(source) + "," + std::to_string(external) + "," +
+    logLocked("configureRefOscilator " + std::to_string(source) + "," + std::to_string(external) + "," +
                    std::to_string(mode));
     if (external != 0 && external != 1) return kUsbErrParam;
     extRef_ = external == 1;
@@ -224,7 +224,7 @@ class Kg28 : public GenModel, public Kg28Api {
   }
   std::int32_t setVectorState(bool on) override {
     std::lock_guard<std::mutex> lock(mu_);
-    log_.push_back(std::string("setVectorState ") + (on ? "1" : "0"));
+    logLocked(std::string("setVectorState ") + (on ? "1" : "0"));
     vector_ = on;
     return kUsbOk;
   }

@@ -18,6 +18,7 @@
 // A malformed line throws std::invalid_argument with the reason.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,11 @@ class Bench {
   Instrument* findType(int type);
   std::vector<std::string> addresses() const;
   int typeAt(const std::string& address) const;  // -1 when none
+
+  // Every instrument of the bench, those there now and those added later, keeps
+  // its command log (on) or none (off, the default). Tests that read a log turn it
+  // on; reset() leaves the choice as it is.
+  void keepLogs(bool on);
 
   void configure(std::string_view line);
   void reset();  // removes all instruments, DUT back to through, no noise, no latency
@@ -104,6 +110,7 @@ class Bench {
   double floor_ = -120;
   double tolHz_ = 1000;
   int latencyUs_ = 0;
+  std::atomic<bool> keepLogs_{false};
 };
 
 // The process-wide bench (in-process backend, fake driver libraries, tqsimd).

@@ -1,7 +1,7 @@
 // One simulated instrument: it takes whole messages, queues its replies, and keeps
-// a log of what it received. Models of each device type group derive from it; the
-// in-process backend, the VXI-11 / socket / serial servers and the fake driver
-// libraries all drive instruments through this interface only.
+// a log of what it received when asked to. Models of each device type group
+// derive from it; the in-process backend, the VXI-11 / socket / serial servers and
+// the fake driver libraries all drive instruments through this interface only.
 //
 // Locking: mu_ guards the reply queue, the log and the flags below, and is never
 // held while command() runs, so a model may call reply() and the bench freely.
@@ -39,10 +39,18 @@ class Instrument {
   virtual void goToRemote();
   bool remote() const;
 
-  // Everything received, one entry per message, for tests (the latest kMaxLog / 2
-  // at least, once more came).
-  static constexpr std::size_t kMaxLog = 200000;
+  // The command log: everything received, one entry per message (the USB models
+  // log their calls), for tests. It is kept only once asked for (keepLog(true), or
+  // Bench::keepLogs for every instrument of a bench): a program run on the
+  // simulator keeps none, so that a long sweep does not grow the stand-in
+  // instruments. While kept, every entry stays until clearLog(). keepLog(false)
+  // drops the log and its memory.
+  void keepLog(bool on);
+  bool keepsLog() const;
+  // The log so far. Throws std::logic_error when it is not kept, so that a reader
+  // who forgot to ask never takes an empty log for "nothing was sent".
   std::vector<std::string> commandLog() const;
+  std::size_t logSize() const;  // entries held now; 0 when not kept
   void clearLog();
   // Number of replies waiting to be read.
   std::size_t pendingReplies() const;
@@ -52,11 +60,14 @@ class Instrument {
   virtual void command(std::string_view cmd) = 0;
   void reply(std::string text);  // queues text + "\n"
   void replyRaw(std::string bytes);  // queues bytes exactly (no terminator added)
+  // Adds entry to the command log when it is kept; mu_ held by the caller.
+  void logLocked(std::string_view entry);
   std::uint8_t stb_ = 0;
   bool remote_ = false;
   mutable std::mutex mu_;
   std::deque<std::string> replies_;
   std::vector<std::string> log_;
+  bool keepLog_ = false;
 };
 
 // Splits a message into its commands the way receive() does (for models that
