@@ -1,6 +1,7 @@
 // Replies that come after their query failed, and bytes that wait on a line before
 // it is opened, on a raw socket and on a serial line (a pseudo-terminal): none of
-// them ever passes for the reply to a later query.
+// them ever passes for the reply to a later query, whether it comes while a later
+// query waits, while the line stands idle or after the session was made anew.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "visa/visa.h"
+#include "watchdog.h"
 
 using namespace visa;
 
@@ -30,8 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr ViUInt32 kTmoMs = 1000;
 constexpr int kLateMs = 1500;  // the late reply: half a second after the time-out
-// What a call may take beyond its own time-out here: the wait for a quiet line
-// after a failure (a settle time of at most the time-out) and a generous slack.
+constexpr int kIdleLateMs = 2500;  // the late reply that comes once the next query got its own
+// What a query that is answered at once may take here: the wait for a quiet line
+// after a failure (on a serial line at most twice a settle time of at most the
+// time-out) and a generous slack.
 constexpr int kBoundMs = 2 * static_cast<int>(kTmoMs) + 1500;
 
 std::int64_t msSince(Clock::time_point t0) {
@@ -41,9 +45,14 @@ std::int64_t msSince(Clock::time_point t0) {
 // The instrument: "*IDN?" and "SWE:TIME?" answered at once, except as its mode says.
 enum class Mode {
   normal,
-  lateOnce,     // the first "SWE:TIME?" is answered 1.5 s late, with "0.125LATE"
-  chatterOnce,  // the first "SWE:TIME?" starts a "c" every 50 ms, no line feed, until calm()
+  lateOnce,       // the first "SWE:TIME?" is answered 1.5 s late, with "0.125LATE"; nothing
+                  // else is read meanwhile
+  lateWhileIdle,  // the first "SWE:TIME?" is answered 2.5 s late, with "0.125LATE"; later
+                  // commands are answered at once meanwhile
+  chatterOnce,    // the first "SWE:TIME?" starts a "c" every 50 ms, no line feed, until calm()
 };
+
+constexpr char kLateReply[] = "0.125LATE\n";
 
 class Instrument {
  public:
@@ -63,13 +72,15 @@ class Instrument {
       return;
     }
     if (mode_ == Mode::lateOnce) {
-      const auto t0 = Clock::now();
-      while (!stop && msSince(t0) < kLateMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (!stop) send("0.125LATE\n");
+      sendLate(kLateMs, send, stop);
       return;
     }
     // On a thread of its own, so that the commands that arrive meanwhile are seen.
-    chatter_ = std::thread([this, send, &stop] {
+    if (mode_ == Mode::lateWhileIdle) {
+      sender_ = std::thread([this, send, &stop] { sendLate(kIdleLateMs, send, stop); });
+      return;
+    }
+    sender_ = std::thread([this, send, &stop] {
       while (!stop && !calm_) {
         send("c");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -78,10 +89,18 @@ class Instrument {
   }
 
   void calm() { calm_ = true; }
+  // Waits (bounded) until the late reply has been sent, and a little more so that
+  // it has arrived. False when it was not sent.
+  bool lateReplySent() const {
+    const auto t0 = Clock::now();
+    while (!lateSent_ && msSince(t0) < 4 * kIdleLateMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return lateSent_;
+  }
   // Before the line goes: nothing is sent any more.
   void finish() {
     calm_ = true;
-    if (chatter_.joinable()) chatter_.join();
+    if (sender_.joinable()) sender_.join();
   }
   std::vector<std::string> received() const {
     std::lock_guard lock(mu_);
@@ -92,9 +111,19 @@ class Instrument {
   Mode mode_;
   std::atomic<int> sweepQueries_{0};
   std::atomic<bool> calm_{false};
-  std::thread chatter_;
+  std::atomic<bool> lateSent_{false};
+  std::thread sender_;
   mutable std::mutex mu_;
   std::vector<std::string> received_;
+
+  template <class Send>
+  void sendLate(int lateMs, const Send& send, const std::atomic<bool>& stop) {
+    const auto t0 = Clock::now();
+    while (!stop && msSince(t0) < lateMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (stop) return;
+    send(kLateReply);
+    lateSent_ = true;
+  }
 };
 
 // Splits what arrives into lines and hands each to the instrument.
@@ -222,7 +251,9 @@ struct Reply {
 Reply query(ViSession vi, const char* cmd) {
   char buf[101] = {};
   const auto t0 = Clock::now();
-  const ViStatus st = viQueryf(vi, cmd, "%100c", buf);
+  // Bounded here too: a call that waits for ever ends the test in seconds.
+  const ViStatus st = tqtest::within(std::chrono::milliseconds(kBoundMs + 10000), std::string("the query ") + cmd,
+                                     [&] { return viQueryf(vi, cmd, "%100c", buf); });
   EXPECT_LE(msSince(t0), kBoundMs) << cmd;
   return {st, buf};
 }
@@ -281,26 +312,64 @@ TEST_F(LateReply, BytesWaitingOnASerialLineBeforeItIsOpenedAreDropped) {
   expectOwnReplies(vi);
 }
 
-// A line that goes on sending after a failed query: the next command is not sent
-// into it; the call fails, bounded, and once the line is quiet the queries get
-// their own replies again.
-TEST_F(LateReply, ASerialLineThatNeverFallsQuietFailsTheNextCallAndSendsNothing) {
+// The late reply comes while nothing is asked: after the query that followed the
+// failure got its own reply, or after the session was closed and a new one opened
+// (whose opening flush came before it). It answers no later query, and the
+// replies stay in step.
+TEST_F(LateReply, OnASerialLineALateReplyThatComesWhileTheLineIsIdleAnswersNothing) {
+  for (const bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "in the next session" : "in the same session");
+    SerialPeer peer(Mode::lateWhileIdle);
+    ASSERT_TRUE(peer.ok());
+    ViSession vi = open("ASRL4::INSTR");
+    peer.start();
+    const Reply failed = query(vi, "SWE:TIME?\n");
+    EXPECT_EQ(failed.status, VI_ERROR_TMO);
+    EXPECT_EQ(failed.text, "");
+    if (reopen) {
+      EXPECT_EQ(viClose(vi), VI_SUCCESS);
+      vi = open("ASRL4::INSTR");
+    } else {
+      // Sent after the settle time, before the late reply comes.
+      const Reply idn = query(vi, "*IDN?\n");
+      EXPECT_EQ(idn.status, VI_SUCCESS);
+      EXPECT_EQ(idn.text, "TQ,LATE,1,1.0\n");
+    }
+    ASSERT_TRUE(peer.inst.lateReplySent());
+    expectOwnReplies(vi);
+    expectOwnReplies(vi);
+    EXPECT_EQ(viClose(vi), VI_SUCCESS);
+  }
+}
+
+// True when reply is own, after nothing but the chatter "c".
+bool ownAfterChatter(const std::string& reply, const std::string& own) {
+  return reply.size() >= own.size() && reply.compare(reply.size() - own.size(), own.size(), own) == 0 &&
+         reply.find_first_not_of('c') == reply.size() - own.size();
+}
+
+// A line that goes on sending after a failed query: the wait for it to fall quiet
+// is bounded, and every later command is still sent. What comes between a command
+// and its reply cannot be told from the reply, so a reply may begin with the
+// chatter; once the line is quiet the replies are exact again.
+TEST_F(LateReply, ASerialLineThatNeverFallsQuietStillSendsEveryLaterCommandWithinABound) {
   SerialPeer peer(Mode::chatterOnce);
   ASSERT_TRUE(peer.ok());
   const ViSession vi = open("ASRL4::INSTR");
   peer.start();
-  EXPECT_EQ(query(vi, "SWE:TIME?\n").status, VI_ERROR_TMO);
-  const Reply refused = query(vi, "*IDN?\n");
-  EXPECT_EQ(refused.status, VI_ERROR_TMO);
-  EXPECT_EQ(refused.text, "");
-  EXPECT_EQ(peer.inst.received(), std::vector<std::string>{"SWE:TIME?"});
-  peer.inst.calm();
+  const Reply failed = query(vi, "SWE:TIME?\n");
+  EXPECT_EQ(failed.status, VI_ERROR_TMO);
+  EXPECT_EQ(failed.text, "");
   const Reply idn = query(vi, "*IDN?\n");
   EXPECT_EQ(idn.status, VI_SUCCESS);
-  EXPECT_EQ(idn.text, "TQ,LATE,1,1.0\n");
+  EXPECT_TRUE(ownAfterChatter(idn.text, "TQ,LATE,1,1.0\n")) << idn.text;
   const Reply swt = query(vi, "SWE:TIME?\n");
   EXPECT_EQ(swt.status, VI_SUCCESS);
-  EXPECT_EQ(swt.text, "0.125\n");
+  EXPECT_TRUE(ownAfterChatter(swt.text, "0.125\n")) << swt.text;
+  EXPECT_EQ(peer.inst.received(), (std::vector<std::string>{"SWE:TIME?", "*IDN?", "SWE:TIME?"}));
+  peer.inst.calm();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a last "c" may be on its way
+  expectOwnReplies(vi);
 }
 
 }  // namespace

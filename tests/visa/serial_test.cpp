@@ -211,6 +211,28 @@ TEST_F(SerialSession, WriteSendsNoLineFeedOfItsOwnAndReadEndsAtTermChar) {
   EXPECT_STREQ(b, "NEXT\n");
 }
 
+// What the instrument sent while nothing was asked is dropped before the next
+// command goes out; a reply that comes after a command waits for the read that
+// follows it, however long the caller takes.
+TEST_F(SerialSession, WhatWaitsBeforeACommandIsDroppedAndTheReplyAfterItIsKept) {
+  ASSERT_EQ(::write(master, "UNASKED,1\n", 10), 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // it is on the line
+  ASSERT_EQ(viPrintf(vi, "MEAS?\n"), VI_SUCCESS);
+  EXPECT_EQ(readMaster(6), "MEAS?\n");
+  ASSERT_EQ(::write(master, "-12.5\n", 6), 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply waits
+  char reply[101] = {};
+  ASSERT_EQ(viScanf(vi, "%100c", reply), VI_SUCCESS);
+  EXPECT_STREQ(reply, "-12.5\n");
+  ASSERT_EQ(::write(master, "UNASKED,2\n", 10), 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(viPrintf(vi, "W3"), VI_SUCCESS);
+  EXPECT_EQ(readMaster(2), "W3");
+  ASSERT_EQ(::write(master, "KM68,1.0\n", 9), 9);
+  ASSERT_EQ(viScanf(vi, "%100c", reply), VI_SUCCESS);
+  EXPECT_STREQ(reply, "KM68,1.0\n");
+}
+
 TEST_F(SerialSession, TimeOutWithoutReply) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
   tqtest::Watchdog dog(std::chrono::seconds(10), "a read with a 100 ms time-out that gets no reply");

@@ -3,10 +3,13 @@
 // pseudo-terminal in tests).
 //
 // Nothing on the line tells one reply from the next, so bytes that belong to no
-// command of this session are dropped: what waits on the line when it is opened,
-// and after a failed read whatever comes until the line has been quiet for the
-// settle time (the session's time-out, at least 1 s and at most 10 s), which lets
-// a reply that comes up to that long after its time-out go unused.
+// command of this session are dropped: what waits on the line when it is opened
+// and before every command is written (nothing that came before a command can be
+// its reply), and after a failure whatever comes until the line has been quiet for
+// the settle time. A reply that comes after its time-out is thus never taken,
+// unless it comes after the next command was written and before that command's
+// own reply; the settle wait before that command keeps this from a reply up to
+// the settle time late.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -30,8 +33,22 @@ namespace visa::detail {
 
 namespace {
 
-constexpr ViUInt32 kMinSettleMs = 1000;
-constexpr ViUInt32 kMaxSettleMs = 10000;
+// The settle time: how long the line must have been quiet after a failure before
+// the next command. It is the session's time-out (a reply as late again as the
+// time-out it missed), within these bounds: at least longer than a character
+// takes even at 50 baud, and at most 1 s, since a late reply that comes while the
+// line stands idle is dropped whenever it comes; the wait only has to let a reply
+// in progress end and give an instrument that answers in order the time to send
+// its late reply before the next command.
+constexpr ViUInt32 kMinSettleMs = 250;
+constexpr ViUInt32 kMaxSettleMs = 1000;
+// A line that has not been quiet for one settle time within two is not ending one
+// reply but sends of its own accord; waiting longer would not make it quiet, so
+// the command then goes anyway, after the input was flushed.
+constexpr std::int64_t kSettleTimesAtMost = 2;
+// Most bytes dropped before one command: a line that sends without end cannot
+// hold the command back.
+constexpr std::size_t kMaxDropBeforeCommand = 1u << 20;
 
 struct Baud {
   ViUInt32 rate;
@@ -93,6 +110,14 @@ class SerialBackend final : public Backend {
 
   ViStatus write(const ViByte* buf, std::size_t count, std::size_t& written,
                  const IoSettings& io) override {
+    dropWaiting();
+    const ViStatus st = writeLine(buf, count, written, io);
+    quietSinceMs_ = tq::monoMs();  // what comes from now on comes after the command
+    return st;
+  }
+
+  ViStatus writeLine(const ViByte* buf, std::size_t count, std::size_t& written,
+                     const IoSettings& io) {
     written = 0;
     std::string bytes(reinterpret_cast<const char*>(buf), count);
     if (line_.endOut == VI_ASRL_END_TERMCHAR && io.sendEnd) bytes.push_back(static_cast<char>(io.termChar));
@@ -147,33 +172,28 @@ class SerialBackend final : public Backend {
     return VI_SUCCESS_MAX_CNT;
   }
 
-  // Waits until the line has been quiet for the settle time since the failed read
-  // ended (or since it last sent something), dropping what comes meanwhile. A line
-  // still sending once the settle time and the session's time-out have passed
-  // fails the call with a time-out; the next call waits again.
+  // Waits until the line has been quiet for the settle time since the failure
+  // ended (its last read or write, or the last byte dropped), dropping what comes
+  // meanwhile, but no longer than two settle times: a line still sending then is
+  // left to the flush before the command.
   ViStatus discardInput(const IoSettings& io) override {
-    const std::int64_t tmo = std::min(io.timeoutMs, kMaxSettleMs);
     const std::int64_t settle = std::clamp(io.timeoutMs, kMinSettleMs, kMaxSettleMs);
-    const std::int64_t giveUp = tq::monoMs() + settle + tmo;
+    const std::int64_t giveUp = tq::monoMs() + kSettleTimesAtMost * settle;
     char sink[4096];
     for (;;) {
-      const std::int64_t now = tq::monoMs();
       const std::int64_t quietEnd = quietSinceMs_ + settle;
-      if (now >= giveUp && now < quietEnd) return VI_ERROR_TMO;
-      const std::int64_t wait = std::max<std::int64_t>(0, std::min(quietEnd, giveUp) - now);
+      const std::int64_t wait = std::max<std::int64_t>(0, std::min(quietEnd, giveUp) - tq::monoMs());
       const int w = waitFd(fd_.get(), POLLIN, static_cast<ViUInt32>(wait));
       if (w < 0) return VI_ERROR_CONN_LOST;
-      if (w == 0) {
-        if (tq::monoMs() >= quietEnd) return VI_SUCCESS;
-        continue;
-      }
-      // Read only when readable: a serial line without data also reads 0 bytes.
-      const ssize_t n = ::read(fd_.get(), sink, sizeof sink);
-      if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
+      if (w > 0) {
+        // Read only when readable: a serial line without data also reads 0 bytes.
+        const ssize_t n = ::read(fd_.get(), sink, sizeof sink);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+          return VI_ERROR_CONN_LOST;  // readable but nothing there: the line is gone
         quietSinceMs_ = tq::monoMs();
-        continue;
       }
-      return VI_ERROR_CONN_LOST;  // readable but nothing there: the line is gone
+      const std::int64_t now = tq::monoMs();
+      if (now >= giveUp || (w == 0 && now >= quietEnd)) return VI_SUCCESS;
     }
   }
 
@@ -189,6 +209,22 @@ class SerialBackend final : public Backend {
   ViStatus gpibControlRen(ViUInt16, const IoSettings&) override { return VI_ERROR_NSUP_OPER; }
 
  private:
+  // Drops what waits on the line: what the driver's input queue holds, and what
+  // an adapter still passes on after it was flushed.
+  void dropWaiting() {
+    ::tcflush(fd_.get(), TCIFLUSH);
+    char sink[4096];
+    for (std::size_t dropped = 0; dropped < kMaxDropBeforeCommand;) {
+      const ssize_t n = ::read(fd_.get(), sink, sizeof sink);
+      if (n > 0) {
+        dropped += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      return;  // nothing more waits (a line that is gone fails the write)
+    }
+  }
+
   ViStatus apply() {
     termios t{};
     if (::tcgetattr(fd_.get(), &t) != 0) return VI_ERROR_CONN_LOST;
@@ -255,7 +291,7 @@ class SerialBackend final : public Backend {
   Fd fd_;
   Line line_;
   // Since when no byte is known to have come but those still waiting: the end of
-  // the last read, or the last byte dropped.
+  // the last read or write, or the last byte dropped.
   std::int64_t quietSinceMs_ = 0;
 };
 
