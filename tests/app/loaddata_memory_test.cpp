@@ -7,68 +7,64 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "quanrel/datafiles.h"
 #include "quanrel/sweepplan.h"
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
 #include "support/app_fixture.h"
+#include "support/child_measure.h"
 #include "ui/ui.h"
 
 using apptest::AppTest;
+using apptest::canResetPeak;
+using apptest::resetPeak;
+using apptest::statusKb;
+using apptest::tell;
+using apptest::told;
 using apptest::writeFile;
 
 namespace {
 
-// A value of /proc/self/status in kB ("VmHWM:", "VmSize:"); -1 when missing.
-long statusKb(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const std::string k(key);
-  while (std::getline(f, line))
-    if (line.rfind(k, 0) == 0) return std::strtol(line.c_str() + k.size(), nullptr, 10);
-  return -1;
+std::string datHeader(int nTrc, int nLvl, long nSmp) {
+  return "Repetition  Count: " + std::to_string(nTrc) + "\nLevel Sweep Count: " + std::to_string(nLvl) +
+         "\nMeasurement Count: " + std::to_string(nSmp) + "\n";
 }
 
-// Starts the peak (VmHWM) again from the memory in use now.
-bool resetPeak() {
-  std::ofstream f("/proc/self/clear_refs");
-  f << "5";
-  f.flush();
-  return f.good();
-}
-
-bool canResetPeak() { return resetPeak() && statusKb("VmHWM:") > 0; }
-
-// The data file header, then a hole up to size bytes: a file long enough to
-// hold what the header names, whose values after the first line read as no
-// numbers (the hole's NUL bytes), so that the rest of the store stays 0.
+// The data file header and one point line, then a hole up to size bytes: a
+// file that seems long enough to hold what the header names, whose values
+// end at the hole's NUL bytes. Such a file loads only while the values it
+// lacks are few (the rest of the store stays 0).
 void sparseDataFile(const std::string& path, int nTrc, int nLvl, long nSmp, off_t size) {
-  writeFile(path, "Repetition  Count: " + std::to_string(nTrc) + "\nLevel Sweep Count: " + std::to_string(nLvl) +
-                      "\nMeasurement Count: " + std::to_string(nSmp) + "\n100 -1\n");
+  writeFile(path, datHeader(nTrc, nLvl, nSmp) + "100 -1\n");
   ASSERT_EQ(::truncate(path.c_str(), size), 0);
 }
 
-// What a death-test child measured, written for its parent to show (the
-// child runs the test from its start, with a working directory of its own).
-std::string toldPath(pid_t parent) { return ::testing::TempDir() + "quanrel-told-" + std::to_string(parent) + ".txt"; }
-void tell(const std::string& text) {
-  std::ofstream f(toldPath(::getppid()));
-  f << text;
-}
-// What the child told, then forgotten; "" when it told nothing.
-std::string told() {
-  const std::string path = toldPath(::getpid());
-  std::stringstream ss;
-  {
-    std::ifstream f(path);
-    ss << f.rdbuf();
+// A data file that holds every value it names: 100 and -1 on the first point
+// line, 0 on the others.
+void fullDataFile(const std::string& path, int nTrc, int nLvl, long nSmp) {
+  const long steps = long(nTrc) * nLvl;
+  std::string first = "100", zeros = "0";
+  for (long k = 0; k < steps; ++k) {
+    first += " -1";
+    zeros += " 0";
   }
-  std::remove(path.c_str());
-  return ss.str();
+  first += '\n';
+  zeros += '\n';
+  std::string block;
+  for (int k = 0; k < 4096; ++k) block += zeros;
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << datHeader(nTrc, nLvl, nSmp);
+  if (nSmp > 0) f << first;
+  long left = nSmp - 1;
+  for (; left >= 4096; left -= 4096) f << block;
+  for (; left > 0; --left) f << zeros;
+  ASSERT_TRUE(f.good());
 }
 
 int numPlots() {
@@ -119,22 +115,105 @@ TEST_F(AppTest, LoadDataTakesTheStoreAndItsFrequencyTablesAndNoCopies) {
   std::printf("%s\n", told().c_str());
 }
 
+TEST_F(AppTest, LoadDataOfAFileThatIsMostlyAHoleIsRefusedAtOnceAndKeepsTheTraces) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!canResetPeak()) GTEST_SKIP() << "the kernel does not reset the peak of a process";
+  writeCfg();
+  start();
+  ASSERT_TRUE(click(R_START));  // a measured trace and its plots
+  // A header claiming 10^8 points, two values, then a hole up to 4 GiB: the
+  // file takes a few kB on disk.
+  const std::string path = dir + "/hole.dat";
+  sparseDataFile(path, 1, 1, 100'000'000, off_t(4) << 30);
+  const auto child = [&] {
+    ::alarm(60);
+    const TrcStore before = r;
+    const auto shown = shownPlots();
+    ProcessDrawEvents();
+    clearPopups();
+    resetPeak();
+    const long peak = statusKb("VmHWM:");
+    const auto t0 = std::chrono::steady_clock::now();
+    tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+    menu(M_RES_LOADAT);
+    ProcessDrawEvents();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long grew = (statusKb("VmHWM:") - peak) * 1024;
+    bool kept = NSmp == 21 && NTrc == 1 && r.nSmp(0) == 21 && shownPlots() == shown;
+    for (int i = 0; i < 21 && kept; ++i) kept = r.at(0, 0)->Val[i] == before.at(0, 0)->Val[i];
+    const auto texts = messageTexts();
+    const bool said = texts == std::vector<std::string>{"Load Data File / The file cannot be read as a data file: " +
+                                                        path + ". Its values end after 2 of the 200000000 that "
+                                                               "its counts name."};
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "Load Data of a 4 GiB hole naming 10^8 points: %.2f s, peak grew by %ld MB",
+                  took, grew >> 20);
+    tell(std::string(figures) + ", kept " + std::to_string(kept) + ", popup \"" +
+         (texts.empty() ? std::string() : texts[0]) + "\"");
+    exitChild(kept && said && grew < (64L << 20) ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  std::printf("%s\n", told().c_str());
+}
+
+TEST_F(AppTest, LoadDataChargesTheGraphsRecordOfEveryPlotToTheStoreLimit) {
+  writeCfg();
+  start();
+  ASSERT_TRUE(click(R_START));  // a measured trace and its plots
+  // 20,000 level steps of one point: a small store, drawn as 20,000 plots.
+  constexpr int kSteps = 20000;
+  const std::string path = dir + "/steps.dat";
+  fullDataFile(path, 1, kSteps, 1);
+  // The smallest limit under which the store alone can be read.
+  std::size_t lo = 0, hi = std::size_t(1) << 24;  // readings; hi takes it
+  const std::size_t old = TrcStoreLimit(hi);
+  while (hi - lo > 1) {
+    const std::size_t mid = (lo + hi) / 2;
+    TrcStoreLimit(mid);
+    DatContent d;
+    (ReadDatFile(path.c_str(), d) >= 0 ? hi : lo) = mid;
+  }
+  // Under it, the plots' records take the load beyond the limit.
+  TrcStoreLimit(hi);
+  const TrcStore before = r;
+  const auto shown = shownPlots();
+  clearPopups();
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  TrcStoreLimit(old);
+  const auto texts = messageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_THAT(texts[0], ::testing::StartsWith("Load Data File / The file cannot be read as a data file: " + path +
+                                              ". It holds more readings than the memory limit allows: "));
+  EXPECT_EQ(NTrc, 1);
+  EXPECT_EQ(r.nLvl(0), before.nLvl(0));
+  EXPECT_EQ(r.at(0, 0)->Val, before.at(0, 0)->Val);
+  EXPECT_EQ(shownPlots(), shown);
+  // Within the usual limit it loads: one plot for each level step.
+  clearPopups();
+  tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
+  ASSERT_TRUE(menu(M_RES_LOADAT));
+  EXPECT_TRUE(messageTexts().empty());
+  EXPECT_EQ(r.nLvl(0), kSteps);
+  EXPECT_EQ(numPlots(), kSteps);
+}
+
 TEST_F(AppTest, LoadDataUnderAnAddressSpaceLimitKeepsTheProgramAndWhatItShows) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   if (statusKb("VmSize:") <= 0) GTEST_SKIP() << "no /proc/self/status";
   writeCfg();
   start();
   ASSERT_TRUE(click(R_START));  // a measured trace and its plots
-  constexpr long kN = 60'000'000;
+  constexpr long kN = 20'000'000;
   const std::string path = dir + "/huge.dat";
-  sparseDataFile(path, 1, 1, kN, off_t(256) << 20);
-  // The load takes the readings and three frequency tables: 4 x 480 MB.
+  fullDataFile(path, 1, 1, kN);
+  // The load takes the readings and three frequency tables: 4 x 160 MB.
   constexpr long kNeed = 4 * 8 * kN;
   struct Case {
     long headroomMb;
     bool fits;
   };
-  for (const Case c : {Case{1200, false}, Case{2600, true}}) {
+  for (const Case c : {Case{400, false}, Case{1000, true}}) {
     const auto child = [&] {
       ::alarm(120);
       const TrcStore before = r;
@@ -245,7 +324,7 @@ TEST_F(AppTest, NormalizeAndConvLossOfALoadedTraceTooLargeForTheMemoryLeftSaySoA
   // 20 M points: each array the commands make takes 160 MB.
   constexpr long kN = 20'000'000;
   const std::string path = dir + "/wide.dat";
-  sparseDataFile(path, 1, 1, kN, off_t(128) << 20);
+  fullDataFile(path, 1, 1, kN);
   for (const int cmd : {R_NORM, R_CLOSS}) {
     const auto child = [&] {
       ::alarm(120);

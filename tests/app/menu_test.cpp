@@ -241,7 +241,9 @@ TEST_F(AppTest, LoadDataOfABadFileSaysSoAndKeepsTheStore) {
   writeFile(path, "this is not a data file\n");
   tqui::test::QueueFileAnswer(VAL_EXISTING_FILE_SELECTED, path);
   ASSERT_TRUE(menu(M_RES_LOADAT));
-  EXPECT_THAT(messageTexts(), ElementsAre("Load Data File / The file cannot be read as a data file: " + path));
+  EXPECT_THAT(messageTexts(), ElementsAre("Load Data File / The file cannot be read as a data file: " + path +
+                                          ". It does not begin with the Repetition, Level Sweep and Measurement "
+                                          "counts of a data file."));
   EXPECT_EQ(NTrc, 1);
   EXPECT_EQ(r.values(), before.values());
   // A file that ends early loads what it has and says so.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "quanrel/sweepplan.h"
 #include "quanrelsrc/ids.h"
 #include "support/app_fixture.h"
+#include "support/child_measure.h"
 #include "ui/ui.h"
 
 using apptest::AppTest;
@@ -386,6 +388,49 @@ TEST_F(AppTest, ExitWritesTheDefaultFileAfterAnotherWasOpened) {
   stop();
   EXPECT_EQ(readFile(other), otherText);  // unchanged
   EXPECT_THAT(readFile(cfgPath()), HasSubstr("Gen1 Start Freq = 950"));
+}
+
+TEST_F(AppTest, AConfigurationFileFarTooLargeIsNotReadTheDefaultsStandAndExitReplacesIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!apptest::canResetPeak()) GTEST_SKIP() << "the kernel does not reset the peak of a process";
+  // The settings of a short sweep, then items that no setting names, up to
+  // 65 MB (the program itself writes some 2 kB).
+  writeCfg();
+  {
+    std::ofstream f(cfgPath(), std::ios::binary | std::ios::app);
+    f << "[Notes]\r\n";
+    std::string block;
+    for (int k = 0; k < 10000; ++k) block += "note = a line that no setting names\r\n";
+    while (f.tellp() < 65'000'000) f << block;
+    ASSERT_TRUE(f.good());
+  }
+  const auto child = [&] {
+    ::alarm(60);
+    apptest::resetPeak();
+    const long peak = apptest::statusKb("VmHWM:");
+    const auto t0 = std::chrono::steady_clock::now();
+    start();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long grew = (apptest::statusKb("VmHWM:") - peak) * 1024;
+    // As for any file that cannot be read: the defaults, and no message.
+    const bool defaults = g1.FMin == 100 && g1.FMax == 1000 && sw.Count == 200 && sc.X == 300 && g1.Typ == 21;
+    const bool quiet = popups().empty();
+    int visible = 0;
+    GetPanelAttribute(hRun, ATTR_VISIBLE, &visible);
+    // At exit the settings of the run are written to the default file, over it.
+    stop();
+    const std::string text = readCfg(cfgPath());
+    const bool replaced = text.size() < 4096 && text.rfind("[Position]\nx = 300\ny = 200\n", 0) == 0 &&
+                          text.find("Gen1 Start Freq = 100\n") != std::string::npos;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "start with a 65 MB configuration file: %.2f s, peak grew by %ld MB", took,
+                  grew >> 20);
+    apptest::tell(std::string(figures) + "; defaults " + std::to_string(defaults) + ", no popup " +
+                  std::to_string(quiet) + ", file replaced at exit " + std::to_string(replaced));
+    exitChild(defaults && quiet && visible == 1 && replaced && grew < (96L << 20) ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  std::printf("%s\n", apptest::told().c_str());
 }
 
 TEST_F(AppTest, ASecondInstanceOnlyCallsTheFirstToTheFront) {

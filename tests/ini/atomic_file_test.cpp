@@ -255,3 +255,23 @@ TEST(IniFile, WriteToFileAndReadBack) {
   EXPECT_EQ(r.readFromFile(d.path("none.cfg")), -1);
   EXPECT_EQ(r.readFromFile(d.dir()), -1);
 }
+
+TEST(IniFile, AFileBeyondTheReadersBoundIsNotRead) {
+  TmpDir d;
+  const std::string p = d.path("c.cfg");
+  // A section, then comment lines up to the bound: read; one byte more: not.
+  std::string text = "[Position]\r\nx = 1\r\n";
+  while (text.size() + 80 < tq::ini::kMaxFile) text += ";" + std::string(77, '-') + "\r\n";
+  text += ";" + std::string(tq::ini::kMaxFile - text.size() - 1, '-');
+  ASSERT_EQ(text.size(), tq::ini::kMaxFile);
+  testutil::spit(p, text);
+  tq::ini::Ini ini;
+  ASSERT_EQ(ini.readFromFile(p), 0);
+  EXPECT_TRUE(ini.sectionExists("Position"));
+  testutil::spit(p, text + "-");
+  tq::ini::Ini more;
+  more.putInt("Kept", "k", 1);
+  EXPECT_EQ(more.readFromFile(p), -1);
+  EXPECT_TRUE(more.sectionExists("Kept"));  // content unchanged
+  EXPECT_FALSE(more.sectionExists("Position"));
+}

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
+#include "alloc_meter.h"
 #include "case_name.h"
 #include "core_reset.h"
 #include "quanrel/cfgfile.h"
@@ -336,4 +340,41 @@ TEST(CfgFileName, JoinsDirectoryAndNameWithSlash) {
   PathText keep("kept");
   EXPECT_EQ(MakCfgFileName(std::string(kPathLen, 'd'), "A", keep), -1);
   EXPECT_EQ(keep.view(), "kept");
+}
+
+TEST_F(CfgFile, AFileFarLargerThanAnyConfigurationIsNotReadAndGivesTheDefaults) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 65 MB: settings the program would take, then items that no setting names
+  // (the program itself writes some 2 kB).
+  const std::string head = "[Position]\r\nx = 17\r\n\r\n[Sweep]\r\nCount = 33\r\n\r\n[Notes]\r\n";
+  const std::string p = dir.path("big.cfg");
+  {
+    std::ofstream f(p, std::ios::binary);
+    f << head;
+    std::string block;
+    for (int k = 0; k < 10000; ++k) block += "note = a line that no setting names\r\n";
+    while (f.tellp() < 65'000'000) f << block;
+    ASSERT_TRUE(f.good());
+  }
+  EXPECT_EXIT(
+      {
+        ::alarm(20);
+        std::size_t asked = 0;
+        {
+          testutil::AllocMeter meter;
+          LoadCfgFile(p.c_str());
+          asked = meter.requested();
+        }
+        const bool defaults = CfgLastResult() == CFG_NO_FILE && sc.X == 300 && sw.Count == 200;
+        std::error_code ec;
+        std::filesystem::remove_all(dir.dir(), ec);  // the child's own copy of the file
+        std::_Exit(defaults && asked < (std::size_t(4) << 20) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The same settings in a file of a usual size are read.
+  testutil::spit(p, head + "note = a line that no setting names\r\n");
+  LoadCfgFile(p.c_str());
+  EXPECT_EQ(CfgLastResult(), CFG_OK);
+  EXPECT_EQ(sc.X, 17);
+  EXPECT_EQ(sw.Count, 33);
 }

@@ -714,3 +714,121 @@ TEST_F(DataFiles, EveryFailedAllocationInASaveIsReportedAndTheOldFileStays) {
     EXPECT_NE(testutil::slurp(p), "old");
   }
 }
+
+namespace {
+
+// What the reader says of a file it refuses; "" when it read the file.
+std::string whyRefused(const std::string& path) {
+  DatContent d;
+  std::string why = "(not set)";
+  const int st = ReadDatFile(path.c_str(), d, 0, &why);
+  if (st < 0) return why;  // moved: takes no memory
+  return "(read, status " + std::to_string(st) + ", why \"" + why + "\")";
+}
+
+}  // namespace
+
+TEST_F(DataFiles, EveryRefusalSaysWhyAndKeepsTheStore) {
+  struct Case {
+    const char* what;
+    std::string text;
+    off_t size;  // a hole up to this size after the text; 0 none
+    std::string why;
+  };
+  const std::string noCounts =
+      "It does not begin with the Repetition, Level Sweep and Measurement counts of a data file.";
+  const std::string longHeader = "Its header does not end within its first 16 KiB.";
+  const std::string counts1 = "Level Sweep Count: 1\nMeasurement Count: 1\n100 -1\n";
+  const Case cases[] = {
+      {"empty", "", 0, noCounts},
+      {"text", "this is not a data file\n", 0, noCounts},
+      {"count not a number", "Repetition  Count: x\nLevel Sweep Count: 1\nMeasurement Count: 1\n", 0, noCounts},
+      {"two counts only", "Repetition  Count: 1\nLevel Sweep Count: 1\n", 0, noCounts},
+      {"negative traces", fixture("negative_traces.dat"), 0, "Its Repetition Count is negative (-5)."},
+      {"negative points", fixture("negative_points.dat"), 0, "Its Measurement Count is negative (-2)."},
+      {"long first word", std::string(20000, 'W') + " Count: 1\n" + counts1, 0, longHeader},
+      {"long gap", "Repetition  Count:" + std::string(20000, '\n') + "1\n" + counts1, 0, longHeader},
+      {"NUL bytes", "", off_t(1) << 20, longHeader},
+      // 10^8 points of one reading: 2 x 10^8 values in 75 bytes.
+      {"short, 10^8 points", fixture("claims_100m_points.dat"), 0,
+       "It is too short to hold the 200000000 values that its counts name."},
+      // 170,000 points of a frequency and 3 x 1000 readings.
+      {"short, 3 x 1000 x 170000", fixture("claims_3x1000x170000.dat"), 0,
+       "It is too short to hold the 510170000 values that its counts name."},
+      // The same 10^8 points, two values and a hole up to 4 GiB: the file
+      // seems long enough, but its values end at the hole's NUL bytes.
+      {"hole after two values", "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 100000000\n100 -1\n",
+       off_t(4) << 30, "Its values end after 2 of the 200000000 that its counts name."},
+      {"text after two values",
+       "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 100000000\n100 -1 end\n", off_t(4) << 30,
+       "Its values end after 2 of the 200000000 that its counts name."},
+  };
+  make(1, 1, {7}, [](int, int, int) { return -7.0; });
+  for (const Case& c : cases) {
+    const std::string p = dir.path("bad.dat");
+    std::filesystem::remove(p);
+    testutil::spit(p, c.text);
+    if (c.size) {
+      ASSERT_EQ(::truncate(p.c_str(), c.size), 0);
+    }
+    EXPECT_EQ(whyRefused(p), c.why) << c.what;
+    EXPECT_EQ(LoadDatFileFrom(p.c_str()), -1) << c.what;
+    EXPECT_EQ(NTrc, 1) << c.what;
+    EXPECT_EQ(AnFrq, std::vector<double>{7}) << c.what;
+    EXPECT_EQ(firstReading(), -7) << c.what;
+  }
+}
+
+TEST_F(DataFiles, AFileThatIsNotAFileToReadSaysWhat) {
+  const std::string fifo = dir.path("pipe.dat");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(whyRefused(dir.dir()), "It is a folder, not a file.");
+  EXPECT_EQ(whyRefused(fifo), "It is not a regular file.");
+  EXPECT_EQ(whyRefused("/dev/null"), "It is not a regular file.");
+  EXPECT_EQ(whyRefused(dir.path("missing.dat")), "It cannot be opened (No such file or directory).");
+}
+
+TEST_F(DataFiles, AStoreBeyondTheLimitOrTheMemoryLeftSaysSo) {
+  // 200,000 points of one reading: the readings, the frequencies, their copy
+  // in the store's sweep and Nrm, 4 x 1.6 MB = 6.1 MiB.
+  const std::string p = dir.path("wide.dat");
+  testutil::spit(p, "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 200000\n");
+  TrcStoreLimit((std::size_t(5) << 20) / sizeof(double));
+  EXPECT_EQ(whyRefused(p), "It holds more readings than the memory limit allows: they need 7 MB, the limit is 5 MB.");
+  TrcStoreLimit(std::size_t(512) << 20);
+  std::string why;
+  {
+    testutil::AllocMeter meter(std::size_t(1) << 20);
+    why = whyRefused(p);
+  }
+  EXPECT_EQ(why, "There is not enough memory to read it.");
+  EXPECT_EQ(LoadDatFileFrom(p.c_str()), 1);  // with memory and within the limit: 200,000 zeros
+}
+
+TEST_F(DataFiles, APointCountEndingOnTheHeadersLastByteIsRead) {
+  // The header lies within the first 16,384 bytes: a point count whose last
+  // digit is byte 16,384 is whole; one whose last digit is byte 16,385 may
+  // have been cut and is refused.
+  const std::string head = "Repetition  Count: 1\nLevel Sweep Count: 1\n";
+  const std::string label = "Measurement Count: ";
+  struct Case {
+    std::size_t lastDigit;  // byte of the count's last digit, from 1
+    int st;
+  };
+  for (const Case c : {Case{16384, 0}, Case{16385, -1}, Case{16383, 0}}) {
+    testutil::resetCore();
+    std::string text = head + std::string(c.lastDigit - 2 - head.size() - label.size(), ' ') + label + "12\n";
+    ASSERT_EQ(text.size(), c.lastDigit + 1);
+    for (int i = 0; i < 12; ++i) text += std::to_string(100 + i) + " -1\n";
+    const std::string p = dir.path("edge.dat");
+    testutil::spit(p, text);
+    EXPECT_EQ(LoadDatFileFrom(p.c_str()), c.st) << "last digit at byte " << c.lastDigit;
+    if (c.st == 0) {
+      EXPECT_EQ(NSmp, 12) << "last digit at byte " << c.lastDigit;
+      EXPECT_EQ(AnFrq.back(), 111) << "last digit at byte " << c.lastDigit;
+    } else {
+      EXPECT_EQ(whyRefused(p), "Its header does not end within its first 16 KiB.");
+      EXPECT_EQ(NTrc, 0);
+    }
+  }
+}

@@ -104,8 +104,7 @@ Ini Ini::parse(std::string_view bytes) {
 
 int Ini::readFromFile(const std::string& path) {
   std::string bytes;
-  // A configuration file is small; anything beyond this is not one.
-  if (!ReadWholeFile(path, bytes, std::size_t(64) << 20)) return -1;
+  if (!ReadWholeFile(path, bytes, kMaxFile)) return -1;
   *this = parse(bytes);
   return 0;
 }

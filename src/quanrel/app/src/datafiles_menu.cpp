@@ -57,9 +57,10 @@ int LoadDatFile() {
   // The new store is read aside, charged to the store limit with one plot
   // for each of its level steps, which the graph draws from the store itself.
   DatContent d;
-  const int st = ReadDatFile(path.c_str(), d, GraphPlotBytes() + ValLife::kBytes);
+  std::string why;
+  const int st = ReadDatFile(path.c_str(), d, GraphPlotBytes() + ValLife::kBytes, &why);
   if (st < 0) {
-    MessagePopup("Load Data File", ("The file cannot be read as a data file: " + path).c_str());
+    MessagePopup("Load Data File", ("The file cannot be read as a data file: " + path + ". " + why).c_str());
     return -1;
   }
   // Everything the plots need is taken before the store and the graph

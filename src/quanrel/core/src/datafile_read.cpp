@@ -1,10 +1,10 @@
 // Reading a data file back. The file is read as a stream in pieces, never
-// whole: the header must lie within its first kilobytes, the three counts are
+// whole: the header must lie within its first 16 KiB, the three counts are
 // checked (no negative trace or point count, nothing the file cannot hold,
 // nothing beyond the store limit) before anything is built, the values are
 // read in sequence (line ends do not matter) and the result is built aside and
 // replaces the store only whole. Any allocation that fails refuses the file
-// and changes nothing.
+// and changes nothing. Every refusal says why, in the operator's words.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,11 +32,21 @@ constexpr std::size_t kMaxToken = std::size_t(64) << 10;
 // has not ended within this many is no header (a file of NUL bytes is one
 // endless word), and the read ends there.
 constexpr std::size_t kMaxHeader = std::size_t(16) << 10;
-// A load of up to this many bytes is made from any file, however short
-// (values it lacks are 0). Beyond it the file must be long enough to hold
-// every value its counts name, so that a few bytes cannot ask for gigabytes
-// of zeros.
+// Values a file lacks are 0, but only so many: a load of up to this many
+// bytes is made from any file, however short; beyond it the file must be
+// long enough to hold every value its counts name, and, whatever its size
+// (a file that is mostly a hole seems long), the values that it does not hold
+// may take no more than this many bytes. So a few bytes cannot ask for
+// gigabytes of zeros.
 constexpr std::size_t kZeroFillBytes = std::size_t(256) << 20;
+constexpr std::size_t kMaxMissing = kZeroFillBytes / sizeof(double);  // values
+// Points for which every array of the new store is made at a time while the
+// values are read, so that a file whose values stop early takes memory only
+// for what it held.
+constexpr std::size_t kGrowPoints = std::size_t(64) << 10;
+
+constexpr const char* kNoMemory = "There is not enough memory to read it.";
+constexpr std::size_t kWhyRoom = 256;  // characters of any reason given
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -49,6 +59,9 @@ class Input {
   explicit Input(int fd) : fd_(fd) { buf_.resize(kPiece + kMaxToken); }
 
   bool readError() const { return error_; }
+  int readErrno() const { return errno_; }
+  // The read has come to the limit in force (not to the end of the text).
+  bool atLimit() const { return pos() >= stop_; }
   // Offset of the next unread byte from the start of the text.
   std::size_t pos() const { return base_ + static_cast<std::size_t>(p_ - start_); }
   // Nothing at or beyond offset n is read until the limit is lifted again
@@ -144,7 +157,10 @@ class Input {
     do {
       n = ::read(fd_, buf_.data() + keep, want);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) error_ = true;
+    if (n < 0) {
+      error_ = true;
+      errno_ = errno;
+    }
     p_ = start_ = buf_.data();
     end_ = p_ + keep + (n > 0 ? n : 0);
     return n > 0;
@@ -159,6 +175,7 @@ class Input {
   int fd_ = -1;
   std::vector<char> buf_;
   bool error_ = false;
+  int errno_ = 0;
 };
 
 constexpr std::size_t kMax = SIZE_MAX;
@@ -172,20 +189,45 @@ struct ReadOpt {
   bool forStore = false;         // also make the store's sweep record and Nrm
 };
 
-int parse(Input& in, const ReadOpt& opt, DatContent& out) {
+std::string num(std::size_t v) { return std::to_string(v); }
+// Bytes as whole MiB, rounded up or down.
+std::string mibUp(std::size_t b) { return num(b / (1u << 20) + (b % (1u << 20) != 0)) + " MB"; }
+std::string mibDown(std::size_t b) { return num(b / (1u << 20)) + " MB"; }
+// " (the system's text)", or "" without an error number.
+std::string errText(int err) { return err != 0 ? std::string(" (") + std::strerror(err) + ")" : std::string(); }
+
+// Makes every array of the new store hold its first `points` points, within
+// the room it was allocated with (nothing moves).
+void growTo(DatContent& d, std::size_t points) {
+  d.anFrq.resize(points);
+  for (Trace& t : d.store.traces())
+    for (TrcLvl& l : t.Lvl) l.Val.resize(points);
+}
+
+int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
   int nTrc = 0, nLvl = 0, nSmp = 0;
-  in.limit(kMaxHeader);
-  if (!(in.word() && in.word() && in.integer(nTrc) && in.word() && in.word() && in.word() &&
-        in.integer(nLvl) && in.word() && in.word() && in.integer(nSmp)))
-    return -1;
-  // A count that reaches the limit may have been cut there.
+  // One byte beyond the header's room shows whether a count ends at its edge.
+  in.limit(kMaxHeader + 1);
+  const bool counts = in.word() && in.word() && in.integer(nTrc) && in.word() && in.word() && in.word() &&
+                      in.integer(nLvl) && in.word() && in.word() && in.integer(nSmp);
   const std::size_t headerEnd = in.pos();
-  if (headerEnd >= kMaxHeader) return -1;
+  if (!counts && !in.atLimit()) {
+    why = "It does not begin with the Repetition, Level Sweep and Measurement counts of a data file.";
+    return -1;
+  }
+  if (!counts || headerEnd > kMaxHeader) {
+    why = "Its header does not end within its first 16 KiB.";
+    return -1;
+  }
   in.nolimit();
   // The program never writes a negative trace or point count. The level
   // count is kept as written (a level sweep planned downwards with a rising
   // step saves a negative one, and its traces have no level records).
-  if (nTrc < 0 || nSmp < 0) return -1;
+  if (nTrc < 0 || nSmp < 0) {
+    why = nTrc < 0 ? "Its Repetition Count is negative (" + std::to_string(nTrc) + ")."
+                   : "Its Measurement Count is negative (" + std::to_string(nSmp) + ").";
+    return -1;
+  }
 
   const auto n = static_cast<std::size_t>(nSmp);
   const std::size_t steps = mulSat(static_cast<std::size_t>(nTrc), static_cast<std::size_t>(std::max(nLvl, 0)));
@@ -195,34 +237,61 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out) {
   const std::size_t perPoints = TrcBlockBytes(mulSat(n, sizeof(double)));
   const std::size_t beside = addSat(mulSat(opt.forStore ? 3 : 1, perPoints),
                                     n > 0 ? mulSat(steps, opt.perLevelStep) : 0);
+  const std::size_t load = addSat(TrcStoreBytes(nTrc, nLvl, nSmp), beside);
   // Values the counts name and values the rest of the text can hold (each
   // needs a character and, but the last, a separator).
   const std::size_t named = mulSat(n, addSat(steps, 1));
   const std::size_t rest = opt.size > headerEnd ? opt.size - headerEnd : 0;
   const std::size_t room = rest / 2 + 1;
-  if (named > room && addSat(TrcStoreBytes(nTrc, nLvl, nSmp), beside) > kZeroFillBytes) return -1;
+  if (named > room && load > kZeroFillBytes) {
+    why = "It is too short to hold the " + num(named) + " values that its counts name.";
+    return -1;
+  }
+  if (load > TrcStoreMaxBytes()) {
+    why = "It holds more readings than the memory limit allows: they need " + mibUp(load) + ", the limit is " +
+          mibDown(TrcStoreMaxBytes()) + ".";
+    return -1;
+  }
 
   DatContent d;
   d.shape = DatShape{nTrc, nLvl, nSmp};
-  if (!MakTrcStore(nTrc, nLvl, nSmp, d.store, beside)) return -1;
-  d.anFrq.assign(n, 0.0);
+  // The arrays are made with room for every point but take memory only as
+  // the values come.
+  if (!MakTrcStore(nTrc, nLvl, nSmp, d.store, beside, true)) {
+    why = kNoMemory;
+    return -1;
+  }
+  d.anFrq.reserve(n);
   // The file's order: per point, trace by trace with the level steps inside.
+  std::size_t got = 0, made = 0;
   bool complete = true;
-  for (int i = 0; i < nSmp && complete; ++i) {
-    if (!in.number(d.anFrq[static_cast<std::size_t>(i)])) {
+  for (std::size_t i = 0; i < n && complete; ++i) {
+    if (i == made) growTo(d, made = std::min(n, made + kGrowPoints));
+    if (!in.number(d.anFrq[i])) {
       complete = false;
       break;
     }
+    ++got;
     for (Trace& t : d.store.traces()) {
-      for (TrcLvl& l : t.Lvl)
-        if (!in.number(l.Val[static_cast<std::size_t>(i)])) {
+      for (TrcLvl& l : t.Lvl) {
+        if (!in.number(l.Val[i])) {
           complete = false;
           break;
         }
+        ++got;
+      }
       if (!complete) break;
     }
   }
-  if (in.readError()) return -1;
+  if (in.readError()) {
+    why = "It cannot be read" + errText(in.readErrno()) + ".";
+    return -1;
+  }
+  if (named - got > kMaxMissing) {
+    why = "Its values end after " + num(got) + " of the " + num(named) + " that its counts name.";
+    return -1;
+  }
+  growTo(d, n);
   d.complete = complete;
   if (opt.forStore) {
     d.nrm.assign(n, 0.0);
@@ -237,55 +306,80 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out) {
   return 0;
 }
 
-// Any allocation that fails refuses the file.
+// Any allocation that fails refuses the file. why has room for any reason
+// made before, so that saying that memory ran out takes none.
 template <class Fn>
-int refusingFailedAllocations(Fn&& fn) {
+int refusingFailedAllocations(std::string& why, Fn&& fn) {
   try {
+    why.reserve(kWhyRoom);
     return fn();
   } catch (const std::bad_alloc&) {
-    return -1;
   } catch (const std::length_error&) {
-    return -1;
   }
+  why.clear();
+  if (why.capacity() >= kWhyRoom) why = kNoMemory;
+  return -1;
+}
+
+// Says why a file could not be opened for reading.
+std::string notOpened(const char* path, int err) {
+  struct stat sb {};
+  if (::stat(path, &sb) == 0 && !S_ISREG(sb.st_mode))
+    return S_ISDIR(sb.st_mode) ? "It is a folder, not a file." : "It is not a regular file.";
+  return "It cannot be opened" + errText(err) + ".";
 }
 
 }  // namespace
 
-int ParseDatText(std::string_view text, DatContent& out) {
-  return refusingFailedAllocations([&] {
+int ParseDatText(std::string_view text, DatContent& out, std::string* why) {
+  std::string w;
+  const int st = refusingFailedAllocations(w, [&] {
     Input in(text);
     ReadOpt opt;
     opt.size = text.size();
-    return parse(in, opt, out);
+    return parse(in, opt, out, w);
   });
+  if (why) *why = std::move(w);
+  return st;
 }
 
-int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep) {
-  if (!path) return -1;
-  return refusingFailedAllocations([&] {
+int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep, std::string* why) {
+  std::string w;
+  const int st = refusingFailedAllocations(w, [&] {
+    if (!path) {
+      w = "No file was named.";
+      return -1;
+    }
     const int fd = tq::OpenRegularFile(path);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+      w = notOpened(path, errno);
+      return -1;
+    }
     DatContent d;
-    int st = -1;
+    int res = -1;
     try {
       struct stat sb {};
-      if (::fstat(fd, &sb) == 0 && sb.st_size >= 0) {
+      if (::fstat(fd, &sb) != 0 || sb.st_size < 0) {
+        w = "It cannot be read" + errText(errno) + ".";
+      } else {
         Input in(fd);
         ReadOpt opt;
         opt.size = static_cast<std::size_t>(sb.st_size);
         opt.perLevelStep = bytesPerLevelStep;
         opt.forStore = true;
-        st = parse(in, opt, d);
+        res = parse(in, opt, d, w);
       }
     } catch (...) {
       ::close(fd);
       throw;
     }
     ::close(fd);
-    if (st != 0) return -1;
+    if (res != 0) return -1;
     out = std::move(d);
     return out.complete ? 0 : 1;
   });
+  if (why) *why = st < 0 ? std::move(w) : std::string();
+  return st;
 }
 
 void UseDatContent(DatContent& d) noexcept {

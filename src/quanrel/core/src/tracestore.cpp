@@ -35,14 +35,19 @@ std::size_t physicalLimit() {
   return bytes;
 }
 
-bool makTrace(int nLvl, int nSmp, Trace& out) {
+bool makTrace(int nLvl, int nSmp, Trace& out, bool onlyRoom = false) {
   nLvl = std::max(nLvl, 0);
   nSmp = std::max(nSmp, 0);
   try {
     Trace t;
     t.nSmp = nSmp;
     t.Lvl.resize(static_cast<std::size_t>(nLvl));
-    for (auto& l : t.Lvl) l.Val.assign(static_cast<std::size_t>(nSmp), 0.0);
+    for (auto& l : t.Lvl) {
+      if (onlyRoom)
+        l.Val.reserve(static_cast<std::size_t>(nSmp));
+      else
+        l.Val.assign(static_cast<std::size_t>(nSmp), 0.0);
+    }
     out = std::move(t);
     return true;
   } catch (const std::bad_alloc&) {
@@ -141,7 +146,7 @@ std::size_t TrcStoreBytes(int nTrc, int nLvl, int nSmp) {
   return storeBytes(static_cast<std::size_t>(std::max(nTrc, 0)), nLvl, nSmp);
 }
 
-bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes) {
+bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes, bool onlyRoom) {
   const auto n = static_cast<std::size_t>(std::max(nTrc, 0));
   if (!fits(addSat(storeBytes(n, nLvl, nSmp), extraBytes))) return false;
   TrcStore st;
@@ -151,7 +156,7 @@ bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraB
     return false;
   }
   for (auto& t : st.traces())
-    if (!makTrace(nLvl, nSmp, t)) return false;
+    if (!makTrace(nLvl, nSmp, t, onlyRoom)) return false;
   out = std::move(st);
   return true;
 }

@@ -24,6 +24,10 @@ namespace tq::ini {
 
 inline constexpr std::size_t kMaxLine = 255;   // characters of a line that count
 inline constexpr std::size_t kChunk = 80;      // escaped characters per written item
+// Largest file readFromFile reads. A configuration file takes a few kilobytes;
+// a larger one is not one, and reading it would take memory and time out of
+// all proportion (every line becomes an item).
+inline constexpr std::size_t kMaxFile = std::size_t(1) << 20;
 
 struct Item {
   std::string key;
@@ -54,7 +58,8 @@ class Ini {
 
   // ---- reading ----
   static Ini parse(std::string_view bytes);
-  // 0 when read, -1 when the file cannot be opened or read (content unchanged).
+  // 0 when read, -1 when the file cannot be opened or read, is not a regular
+  // file or is larger than kMaxFile (content unchanged).
   int readFromFile(const std::string& path);
 
   bool sectionExists(std::string_view section) const;

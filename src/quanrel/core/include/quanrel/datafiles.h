@@ -24,18 +24,20 @@ int SaveNormTo(const char* path);
 //  0  every value read;
 //  1  read, but from some point on values were missing or not numbers (those
 //     and all after them are 0);
-// -1  not opened, header unreadable or longer than a few kilobytes, a negative
-//     trace or point count, counts naming more values than the file can hold
-//     (beyond a small load), a load beyond the store limit, or memory ran out:
-//     nothing has changed.
+// -1  not opened or not a regular file, header unreadable or not ended within
+//     16 KiB, a negative trace or point count, counts naming more values than
+//     the file can hold (beyond a small load), values that stop with more
+//     missing than a small load (whatever the file's size), a load beyond the
+//     store limit, or memory ran out: nothing has changed.
 int LoadDatFileFrom(const char* path);
 
 struct DatContent;
 // Reads a data file into out, built aside: nothing in force changes. The load
 // is charged to the store limit whole, with bytesPerLevelStep for each level
 // step that the caller will plot beside it (nothing for a file without
-// points). Results as LoadDatFileFrom.
-int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep = 0);
+// points). Results as LoadDatFileFrom; why (when given) receives a sentence
+// for the operator saying why the file was refused, "" when it was read.
+int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep = 0, std::string* why = nullptr);
 // Makes what ReadDatFile read the store in force: NTrc, NLvl, NSmp, AnFrq, r,
 // Nrm (and no normalization sweep). Takes no memory; d is left empty.
 void UseDatContent(DatContent& d) noexcept;
@@ -79,5 +81,5 @@ struct DatContent {
   bool complete = false;    // every value was read
 };
 // Parses a whole data file held in memory (a store without sweep record, no
-// nrm); -1 when it is not acceptable.
-int ParseDatText(std::string_view text, DatContent& out);
+// nrm); -1 when it is not acceptable, with the reason in why as ReadDatFile.
+int ParseDatText(std::string_view text, DatContent& out, std::string* why = nullptr);

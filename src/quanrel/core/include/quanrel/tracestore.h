@@ -138,5 +138,8 @@ std::size_t TrcStoreBytes(int nTrc, int nLvl, int nSmp);
 // A store of nTrc traces of nLvl x nSmp zeros without levels of their own
 // (the caller gives them theirs), or false when it, together
 // with extraBytes that the caller allocates beside it, exceeds the limit or
-// memory runs out (out untouched). Counts below 0 count as 0.
-bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes = 0);
+// memory runs out (out untouched). Counts below 0 count as 0. With onlyRoom
+// the readings are not made: each level step's Val is empty with room for
+// nSmp, so that a reader filling them in order takes memory only for what it
+// has filled; it makes every Val nSmp long before the store is used.
+bool MakTrcStore(int nTrc, int nLvl, int nSmp, TrcStore& out, std::size_t extraBytes = 0, bool onlyRoom = false);
