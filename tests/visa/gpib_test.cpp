@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include "visa/visa.h"
@@ -24,6 +27,41 @@ TEST(GpibFakeLibrary, OpensAndReportsNoListener) {
   EXPECT_LT(viPrintf(vi, "*IDN?\n"), VI_SUCCESS);
   EXPECT_EQ(viClose(vi), VI_SUCCESS);
   viClose(rm);
+  ::unsetenv("TQVISA_GPIB_LIBRARY");
+}
+#endif
+
+#ifdef STANDIN_GPIB_PATH
+// A write that the board reports as timed out, while the instrument took the
+// command late and answers it: the device is cleared before the next command, so
+// that answer never passes for the next query's reply.
+TEST(GpibStandIn, AFailedWriteIsClearedBeforeTheNextCommand) {
+  ::setenv("TQVISA_GPIB_LIBRARY", STANDIN_GPIB_PATH, 1);
+  void* lib = ::dlopen(STANDIN_GPIB_PATH, RTLD_NOW);
+  ASSERT_NE(lib, nullptr);
+  auto failNextWrite = reinterpret_cast<void (*)()>(::dlsym(lib, "standin_gpib_fail_next_write"));
+  auto clears = reinterpret_cast<int (*)()>(::dlsym(lib, "standin_gpib_clears"));
+  ASSERT_NE(failNextWrite, nullptr);
+  ASSERT_NE(clears, nullptr);
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ASSERT_EQ(viOpen(rm, "GPIB0::9::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
+  const int before = clears();
+  auto query = [&](const char* cmd, ViStatus want, const char* reply) {
+    char buf[101] = {};
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(viQueryf(vi, cmd, "%100c", buf), want) << cmd;
+    EXPECT_STREQ(buf, reply) << cmd;
+    EXPECT_LE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << cmd;
+  };
+  failNextWrite();
+  query("ECHO first\n", VI_ERROR_TMO, "");
+  query("ECHO second\n", VI_SUCCESS, "second\n");
+  query("*IDN?\n", VI_SUCCESS, "STANDIN,GPIB,0,1\n");
+  EXPECT_EQ(clears() - before, 1);
+  viClose(rm);
+  ::dlclose(lib);
   ::unsetenv("TQVISA_GPIB_LIBRARY");
 }
 #endif

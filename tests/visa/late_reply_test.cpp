@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tcp_peer.h"
 #include "visa/visa.h"
 #include "watchdog.h"
 
@@ -152,56 +153,18 @@ void serveLines(int fd, Instrument& inst, const Send& send, const std::atomic<bo
 // The instrument behind a TCP port on 127.0.0.1, each connection on its own thread.
 class SocketPeer {
  public:
-  explicit SocketPeer(Mode m) : inst(m) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 8);
-    socklen_t len = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-  ~SocketPeer() {
-    stop_ = true;
-    inst.finish();
-    acceptor_.join();
-    for (std::thread& t : conns_) t.join();
-    for (int fd : fds_) ::close(fd);
-    ::close(listen_);
-  }
-  std::string resource() const { return "TCPIP::127.0.0.1::" + std::to_string(port_) + "::SOCKET"; }
-  int connections() const { return connections_; }
+  explicit SocketPeer(Mode m) : inst(m) {}
+  ~SocketPeer() { inst.finish(); }  // then the peer stops
+  std::string resource() const { return tcp_.resource(); }
+  int connections() const { return tcp_.connections(); }
 
   Instrument inst;
 
  private:
-  void acceptLoop() {
-    while (!stop_) {
-      pollfd p{listen_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      const int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      ++connections_;
-      fds_.push_back(fd);
-      conns_.emplace_back([this, fd] {
-        auto send = [fd](const std::string& b) { ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); };
-        serveLines(fd, inst, send, stop_);
-      });
-    }
-  }
-
-  int listen_ = -1;
-  unsigned port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
-  std::thread acceptor_;
-  std::vector<std::thread> conns_;
-  std::vector<int> fds_;
+  tqtest::TcpPeer tcp_{[this](int fd, const std::atomic<bool>& stop) {
+    auto send = [fd](const std::string& b) { ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); };
+    serveLines(fd, inst, send, stop);
+  }};
 };
 
 // The instrument on the master side of a pseudo-terminal standing in for ASRL4.
@@ -293,6 +256,21 @@ TEST_F(LateReply, OnARawSocketTheConnectionIsMadeAnew) {
   const ViSession vi = open(peer.resource());
   expectOwnRepliesAfterTheFailure(vi);
   EXPECT_EQ(peer.connections(), 2);
+}
+
+// Reading again after the time-out is no command: the connection stays, and the
+// read takes the slow reply; the next command still gets its own reply.
+TEST_F(LateReply, OnARawSocketAReadAfterTheTimeOutStillTakesIt) {
+  SocketPeer peer(Mode::lateOnce);
+  const ViSession vi = open(peer.resource());
+  EXPECT_EQ(query(vi, "SWE:TIME?\n").status, VI_ERROR_TMO);
+  char buf[101] = {};
+  const auto t0 = Clock::now();
+  EXPECT_EQ(viScanf(vi, "%100c", buf), VI_SUCCESS);
+  EXPECT_LE(msSince(t0), kBoundMs);
+  EXPECT_STREQ(buf, "0.125LATE\n");
+  EXPECT_EQ(peer.connections(), 1);
+  expectOwnReplies(vi);
 }
 
 TEST_F(LateReply, OnASerialLineItIsDroppedOnceTheLineIsQuiet) {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "bounded_query.h"
 #include "hostile_line_check.h"
 #include "loopback_server.h"
+#include "tcp_peer.h"
 #include "visa/visa.h"
 
 using namespace visa;
@@ -142,6 +148,91 @@ INSTANTIATE_TEST_SUITE_P(Lines, SocketHostile,
                                            LineCase{"stream", LineMode::stream, VI_ERROR_TMO},
                                            LineCase{"huge", LineMode::huge, VI_ERROR_IO}),
                          tqtest::lineCaseName);
+
+// A socket instrument that stops reading for 1.4 s after "HOLD", answers "*IDN?"
+// at once and "*STB?" 1.4 s late, and ignores other lines; each connection on its
+// own thread, with a small receive buffer, so that a long write meets the pause.
+// Lines are kept only in part: a long one is no command.
+void holdingInstrument(int fd, const std::atomic<bool>& stop) {
+  constexpr auto kHold = std::chrono::milliseconds(1400);
+  std::string line;
+  std::vector<char> chunk(1 << 16);
+  while (!stop) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n <= 0) return;
+    for (const char c : std::string_view(chunk.data(), static_cast<std::size_t>(n))) {
+      if (c != '\n') {
+        if (line.size() < 64) line.push_back(c);
+        continue;
+      }
+      if (line == "HOLD") std::this_thread::sleep_for(kHold);
+      if (line == "*IDN?") sendAll(fd, "TQ,HOLD,1,1.0\n");
+      if (line == "*STB?") {
+        std::this_thread::sleep_for(kHold);
+        sendAll(fd, "16\n");
+      }
+      line.clear();
+    }
+  }
+}
+
+// After a failed call the connection is made anew before the next command, which
+// then gets its own reply.
+class SocketRecovery : public ::testing::Test {
+ protected:
+  static constexpr visa::ViUInt32 kTmoMs = 1000;
+  // A call's own time-out, a new connection before it and a generous slack.
+  static constexpr std::int64_t kBoundMs = 2 * kTmoMs + 2500;
+  void SetUp() override {
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, peer.resource().c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, kTmoMs), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  }
+  void TearDown() override { viClose(rm); }
+  void expectOwnIdentification() {
+    const tqtest::Reply idn = tqtest::boundedQuery(vi, "*IDN?\n", kBoundMs);
+    EXPECT_EQ(idn.status, VI_SUCCESS);
+    EXPECT_EQ(idn.text, "TQ,HOLD,1,1.0\n");
+  }
+  tqtest::TcpPeer peer{holdingInstrument, 4096};
+  ViSession rm = 0, vi = 0;
+};
+
+// A write cut by its time-out leaves part of a command on the connection: it is
+// not prefixed to the next command.
+TEST_F(SocketRecovery, AWriteCutByItsTimeOutIsNotPrefixedToTheNextCommand) {
+  ASSERT_EQ(viPrintf(vi, "HOLD\n"), VI_SUCCESS);
+  const std::string noise(16u << 20, 'x');  // more than the line buffers hold
+  ViUInt32 n = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(tqtest::within(std::chrono::seconds(20), "a write to a peer that does not read",
+                           [&] {
+                             return viWrite(vi, reinterpret_cast<ViConstBuf>(noise.data()),
+                                            static_cast<ViUInt32>(noise.size()), &n);
+                           }),
+            VI_ERROR_TMO);
+  EXPECT_LE(tqtest::msSince(t0), kBoundMs);
+  EXPECT_LT(n, noise.size());
+  expectOwnIdentification();
+  EXPECT_EQ(peer.connections(), 2);
+}
+
+// The status byte by query, answered after its time-out: that answer never passes
+// for the reply to the next command.
+TEST_F(SocketRecovery, AStatusByteQueryThatTimedOutIsRecoveredBeforeTheNextCommand) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_IO_PROT, VI_PROT_4882_STRS), VI_SUCCESS);
+  ViUInt16 stb = 0xFFFF;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(viReadSTB(vi, &stb), VI_ERROR_TMO);
+  EXPECT_LE(tqtest::msSince(t0), kBoundMs);
+  EXPECT_EQ(stb, 0xFFFF);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answer is sent
+  expectOwnIdentification();
+  EXPECT_EQ(peer.connections(), 2);
+}
 
 TEST(SocketOpen, NobodyListeningIsNotFound) {
   ViSession rm = 0, vi = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "visa/visa.h"
 
@@ -73,6 +74,83 @@ TEST_F(SystemVisa, TheLibrarysOwnCallsReachItself) {
   EXPECT_EQ(::dlsym(RTLD_DEFAULT, "viOpen"), nullptr);
   EXPECT_EQ(::dlsym(RTLD_DEFAULT, "viPrintf"), nullptr);
   viClose(rm);
+}
+
+// After a failed call on a system-library session, that library's viClear runs
+// before the next command, so that a reply that came late never answers it.
+class SystemVisaRecovery : public SystemVisa {
+ protected:
+  void SetUp() override {
+    SystemVisa::SetUp();
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, "TCPIP::10.0.0.7::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ASSERT_EQ(viClear(vi), VI_SUCCESS);  // nothing left by an earlier test
+    clears0 = clears();
+  }
+  void TearDown() override {
+    viClose(rm);
+    SystemVisa::TearDown();
+  }
+  int clears() { return hook<int (*)()>("standin_clear_count")(); }
+  std::string lastWrite() { return hook<const char* (*)()>("standin_last_write")(); }
+  ViStatus query(const char* cmd, std::string& reply) {
+    char buf[101] = {};
+    const ViStatus st = viQueryf(vi, cmd, "%100c", buf);
+    reply = buf;
+    return st;
+  }
+  ViSession rm = 0, vi = 0;
+  int clears0 = 0;
+};
+
+TEST_F(SystemVisaRecovery, AFailedWriteOrReadIsClearedBeforeTheNextCommand) {
+  struct Case {
+    const char* name;
+    bool failWrite;  // else the reply is held back
+  };
+  // A failed write: the instrument takes the command after the write gave up, and
+  // answers it. A failed read: the reply comes after its read timed out.
+  for (const Case c : {Case{"failed write", true}, Case{"failed read", false}}) {
+    const int before = clears();
+    if (c.failWrite)
+      hook<void (*)(ViStatus)>("standin_next_write_status")(VI_ERROR_TMO);
+    else
+      hook<void (*)()>("standin_hold_next_reply")();
+    std::string reply;
+    EXPECT_EQ(query("ECHO first\n", reply), VI_ERROR_TMO) << c.name;
+    EXPECT_EQ(reply, "") << c.name;
+    EXPECT_EQ(query("ECHO second\n", reply), VI_SUCCESS) << c.name;
+    EXPECT_EQ(reply, "second\n") << c.name;
+    EXPECT_EQ(query("ECHO third\n", reply), VI_SUCCESS) << c.name;
+    EXPECT_EQ(reply, "third\n") << c.name;
+    EXPECT_EQ(clears() - before, 1) << c.name;
+  }
+}
+
+TEST_F(SystemVisaRecovery, AGoneSessionIsNotCleared) {
+  hook<void (*)(ViStatus)>("standin_next_write_status")(VI_ERROR_CONN_LOST);
+  EXPECT_EQ(viPrintf(vi, "ECHO gone\n"), VI_ERROR_CONN_LOST);
+  EXPECT_EQ(viPrintf(vi, "*RST\n"), VI_SUCCESS);
+  EXPECT_EQ(lastWrite(), "*RST\n");
+  EXPECT_EQ(clears(), clears0);
+}
+
+// A clear that fails (here always) costs the one command it came before (not
+// sent), and no more.
+TEST_F(SystemVisaRecovery, AClearThatFailsCostsOneCallOnly) {
+  hook<void (*)(ViStatus)>("standin_next_write_status")(VI_ERROR_TMO);
+  EXPECT_EQ(viPrintf(vi, "*RST\n"), VI_ERROR_TMO);
+  auto clearStatus = hook<void (*)(ViStatus)>("standin_clear_status");
+  clearStatus(VI_ERROR_NSUP_OPER);
+  std::string reply;
+  EXPECT_EQ(query("ECHO second\n", reply), VI_ERROR_NSUP_OPER);
+  EXPECT_EQ(lastWrite(), "*RST\n");
+  EXPECT_EQ(query("ECHO third\n", reply), VI_SUCCESS);
+  EXPECT_EQ(reply, "third\n");
+  EXPECT_EQ(query("*IDN?\n", reply), VI_SUCCESS);
+  EXPECT_EQ(reply, "STANDIN,VISA,0,1\n");
+  EXPECT_EQ(clears() - clears0, 1);
+  clearStatus(VI_SUCCESS);
 }
 
 TEST(SystemVisaIncomplete, ALibraryWithoutAnOperationOfTheChainsIsRefusedByName) {

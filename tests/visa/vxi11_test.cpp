@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bounded_query.h"
 #include "visa/visa.h"
 #include "vxi11_test_server.h"
 #include "watchdog.h"
@@ -221,5 +223,169 @@ TEST(Vxi11Open, NoPortmapperIsNotFound) {
   viClose(rm);
   ::unsetenv("TQVISA_PMAP_PORT");
 }
+
+// What follows a failed call: an instrument that takes a command late, one that
+// refuses device_clear, one that answers reads with neither data nor an end, a
+// core channel that never answers create_link. Every call is bounded, and the
+// queries after the failure get their own replies.
+namespace recovery {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr ViUInt32 kTmoMs = 1000;
+constexpr int kSlowWriteMs = 1600;  // the write is answered 0.6 s after its time-out
+// Any one call here: its own time-out, a recovery before it (a device clear that
+// waits for the slow write to end, or a short drain), and a generous slack.
+constexpr std::int64_t kBoundMs = 2 * kTmoMs + 2500;
+
+using tqtest::msSince;
+using tqtest::Reply;
+
+Reply query(ViSession vi, const std::string& cmd) { return tqtest::boundedQuery(vi, cmd, kBoundMs); }
+
+void expectReply(ViSession vi, const std::string& text) {
+  const Reply r = query(vi, "ECHO " + text + "\n");
+  EXPECT_EQ(r.status, VI_SUCCESS) << text;
+  EXPECT_EQ(r.text, text + "\n");
+}
+
+class Vxi11Recovery : public Vxi11Session {
+ protected:
+  void SetUp() override {
+    Vxi11Session::SetUp();
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, kTmoMs), VI_SUCCESS);
+  }
+};
+
+// The instrument answers the write 1.6 s late (time-out 1 s), then queues its
+// reply: the query fails, and that reply is dropped before the next command,
+// whether the instrument clears on device_clear or refuses it (error 8) and has
+// its output read away.
+TEST_F(Vxi11Recovery, AWriteTheInstrumentTookLateNeverAnswersTheNextQuery) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "device clear refused" : "device clear");
+    server.refuseClear(refused);
+    const int clears = server.clearCalls();
+    server.delayNextWrite(kSlowWriteMs);
+    const Reply failed = query(vi, "ECHO first\n");
+    EXPECT_EQ(failed.status, VI_ERROR_TMO);
+    EXPECT_EQ(failed.text, "");
+    expectReply(vi, "second");
+    expectReply(vi, "third");
+    EXPECT_EQ(server.clearCalls() - clears, 1);
+  }
+}
+
+// A viWrite of its own that fails is recovered the same way.
+TEST_F(Vxi11Recovery, AFailedWriteOfItsOwnIsRecoveredBeforeTheNextCommand) {
+  server.delayNextWrite(kSlowWriteMs);
+  const auto t0 = Clock::now();
+  EXPECT_EQ(viPrintf(vi, "ECHO early\n"), VI_ERROR_TMO);
+  EXPECT_LE(msSince(t0), kBoundMs);
+  expectReply(vi, "mine");
+}
+
+// An instrument that refuses device_clear: after a time-out, and after an
+// explicit viClear, every later call reaches it and gets its own reply.
+TEST_F(Vxi11Recovery, AnInstrumentWithoutDeviceClearKeepsWorking) {
+  server.refuseClear(true);
+  const Reply failed = query(vi, "SILENT\n");
+  EXPECT_EQ(failed.status, VI_ERROR_TMO);
+  expectReply(vi, "one");
+  ASSERT_EQ(viPrintf(vi, "ECHO two\n"), VI_SUCCESS);
+  char buf[101] = {};
+  ASSERT_EQ(viScanf(vi, "%100c", buf), VI_SUCCESS);
+  EXPECT_STREQ(buf, "two\n");
+  // viClear says the clear itself is not supported, but empties the output.
+  ASSERT_EQ(viPrintf(vi, "ECHO stale\n"), VI_SUCCESS);
+  const auto t0 = Clock::now();
+  EXPECT_EQ(viClear(vi), VI_ERROR_NSUP_OPER);
+  EXPECT_LE(msSince(t0), kBoundMs);
+  expectReply(vi, "three");
+  // And it leaves nothing refusing work after a time-out either.
+  EXPECT_EQ(query(vi, "SILENT\n").status, VI_ERROR_TMO);
+  EXPECT_EQ(viClear(vi), VI_ERROR_NSUP_OPER);
+  expectReply(vi, "four");
+  const std::vector<std::string> got = server.messages();
+  EXPECT_EQ(got.back(), "ECHO four\n");
+}
+
+// Reads answered at once with reason REQCNT and no data: a protocol error after
+// a few calls, within a time-out and without one.
+TEST_F(Vxi11Recovery, ReadsThatBringNeitherDataNorAnEndAreAnError) {
+  for (const ViUInt32 tmo : {kTmoMs, VI_TMO_INFINITE}) {
+    SCOPED_TRACE(tmo == VI_TMO_INFINITE ? "no time-out" : "time-out 1 s");
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, tmo), VI_SUCCESS);
+    server.setReads(Reads::normal);
+    ASSERT_EQ(viPrintf(vi, "*IDN?\n"), VI_SUCCESS);
+    server.setReads(Reads::emptyReqcnt);
+    const int reads = server.readCalls();
+    ViByte raw[64];
+    ViUInt32 n = 99;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(tqtest::within(std::chrono::seconds(10), "a read of empty REQCNT replies",
+                             [&] { return viRead(vi, raw, sizeof raw, &n); }),
+              VI_ERROR_IO);
+    EXPECT_LE(msSince(t0), kBoundMs);
+    EXPECT_EQ(n, 0u);
+    EXPECT_LE(server.readCalls() - reads, 10);
+  }
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, kTmoMs), VI_SUCCESS);
+  server.setReads(Reads::normal);
+  expectReply(vi, "mine");
+}
+
+// A query whose reply does not scan may leave the rest of the reply (after the
+// termination character) in the instrument: it is dropped before the next command.
+TEST_F(Vxi11Recovery, AQueryWhoseReplyDoesNotScanIsRecoveredToo) {
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  int v = -7;
+  EXPECT_EQ(viQueryf(vi, "LINES?\n", "%d", &v), VI_ERROR_INV_FMT);
+  EXPECT_EQ(v, -7);
+  expectReply(vi, "mine");
+}
+
+// A re-read after a time-out is no command: it clears nothing and takes the
+// reply the instrument has by then.
+TEST_F(Vxi11Recovery, AReadAfterATimeOutStillTakesTheSlowReply) {
+  server.setReads(Reads::silent);
+  EXPECT_EQ(query(vi, "ECHO late\n").status, VI_ERROR_TMO);
+  server.setReads(Reads::normal);
+  const int clears = server.clearCalls();
+  char buf[101] = {};
+  ASSERT_EQ(viScanf(vi, "%100c", buf), VI_SUCCESS);
+  EXPECT_STREQ(buf, "late\n");
+  EXPECT_EQ(server.clearCalls(), clears);
+  expectReply(vi, "mine");
+}
+
+// A portmapper that answers and a core channel that takes the connection but
+// never answers create_link: the open fails within its time-out (2 s for 0).
+TEST(Vxi11OpenBound, ACoreChannelThatNeverAnswersFailsWithinTheOpenTimeOut) {
+  tqtest::Vxi11TestServer server;
+  ASSERT_TRUE(server.running());
+  server.muteLinks(true);
+  ::setenv("TQVISA_PMAP_PORT", std::to_string(server.portmapperPort()).c_str(), 1);
+  ViSession rm = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  struct Case {
+    ViUInt32 openTmo;
+    std::int64_t boundMs;  // the promised bound and a slack for a loaded machine
+  };
+  for (const Case c : {Case{0, 2000 + 1200}, Case{500, 500 + 1200}}) {
+    ViSession vi = 77;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(tqtest::within(std::chrono::seconds(20), "an open against a mute core channel",
+                             [&] { return viOpen(rm, "TCPIP::127.0.0.1::INSTR", VI_NO_LOCK, c.openTmo, &vi); }),
+              VI_ERROR_RSRC_NFOUND)
+        << c.openTmo;
+    EXPECT_EQ(vi, VI_NULL);
+    EXPECT_LE(msSince(t0), c.boundMs) << "open time-out " << c.openTmo;
+  }
+  viClose(rm);
+  ::unsetenv("TQVISA_PMAP_PORT");
+}
+
+}  // namespace recovery
 
 }  // namespace

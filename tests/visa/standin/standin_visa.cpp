@@ -17,6 +17,15 @@ int gRen = -1;
 std::string gLastWrite;
 std::string gReply;
 ViUInt32 gTmo = 2000;
+// Misbehaviour on request: the status the next viWrite returns (after the
+// instrument took the message all the same); a reply held back until a read has
+// timed out (it comes late); the status viClear returns (clearing nothing unless
+// it is VI_SUCCESS).
+ViStatus gNextWriteStatus = VI_SUCCESS;
+bool gHoldNextReply = false;
+std::string gHeld;
+ViStatus gClearStatus = VI_SUCCESS;
+int gClears = 0;
 
 }  // namespace
 
@@ -66,15 +75,28 @@ __attribute__((visibility("default"))) ViStatus viSetBuf(ViSession, ViUInt16, Vi
 
 __attribute__((visibility("default"))) ViStatus viWrite(ViSession, const ViByte* buf, ViUInt32 n, ViUInt32* ret) {
   gLastWrite.assign(reinterpret_cast<const char*>(buf), n);
-  if (gLastWrite == "*IDN?\n") gReply = "STANDIN,VISA,0,1\n";
+  std::string reply;
+  if (gLastWrite == "*IDN?\n") reply = "STANDIN,VISA,0,1\n";
+  if (gLastWrite.rfind("ECHO ", 0) == 0) reply = gLastWrite.substr(5);
+  if (gHoldNextReply) {
+    gHoldNextReply = false;
+    gHeld += reply;
+  } else {
+    gReply += reply;
+  }
   if (ret) *ret = n;
-  return VI_SUCCESS;
+  const ViStatus st = gNextWriteStatus;
+  gNextWriteStatus = VI_SUCCESS;
+  return st;
 }
 
 // Serves the reply in pieces of at most 8 bytes, as a library with a small
 // buffer would.
 __attribute__((visibility("default"))) ViStatus viRead(ViSession, ViByte* buf, ViUInt32 n, ViUInt32* ret) {
-  if (gReply.empty()) return VI_ERROR_TMO;
+  if (gReply.empty()) {
+    gReply.swap(gHeld);  // a reply held back comes once its read has given up
+    return VI_ERROR_TMO;
+  }
   const std::size_t k = std::min<std::size_t>({std::size_t{n}, gReply.size(), std::size_t{8}});
   std::memcpy(buf, gReply.data(), k);
   gReply.erase(0, k);
@@ -82,7 +104,11 @@ __attribute__((visibility("default"))) ViStatus viRead(ViSession, ViByte* buf, V
   return gReply.empty() ? VI_SUCCESS : VI_SUCCESS_MAX_CNT;
 }
 
-__attribute__((visibility("default"))) ViStatus viClear(ViSession) { return VI_SUCCESS; }
+__attribute__((visibility("default"))) ViStatus viClear(ViSession) {
+  ++gClears;
+  if (gClearStatus == VI_SUCCESS) gReply.clear();
+  return gClearStatus;
+}
 
 __attribute__((visibility("default"))) ViStatus viReadSTB(ViSession, ViUInt16* stb) {
   *stb = 0x42;
@@ -102,6 +128,10 @@ __attribute__((visibility("default"))) ViStatus viStatusDesc(ViObject, ViStatus 
 __attribute__((visibility("default"))) ViStatus viFlush(ViSession, ViUInt16) { return VI_SUCCESS; }
 
 // Test hooks.
+__attribute__((visibility("default"))) void standin_next_write_status(ViStatus st) { gNextWriteStatus = st; }
+__attribute__((visibility("default"))) void standin_hold_next_reply() { gHoldNextReply = true; }
+__attribute__((visibility("default"))) void standin_clear_status(ViStatus st) { gClearStatus = st; }
+__attribute__((visibility("default"))) int standin_clear_count() { return gClears; }
 __attribute__((visibility("default"))) int standin_open_count() { return gOpens; }
 __attribute__((visibility("default"))) int standin_local_attr_count() { return gLocalAttr; }
 __attribute__((visibility("default"))) int standin_last_ren() { return gRen; }

@@ -28,12 +28,14 @@ struct Vxi11TestServer::Impl {
   std::deque<std::string> replies;
   std::string partial;
   std::uint8_t stb = 0;
-  int local = 0, remote = 0, clears = 0, links = 0;
+  int local = 0, remote = 0, clears = 0, links = 0, reads = 0;
+  std::atomic<int> nextWriteDelayMs{0};
+  std::atomic<bool> clearRefused{false}, linksMuted{false};
   long nextLid = 1;
   std::uint16_t pmPort = 0, corePort = 0;
   int pmFd = -1, coreFd = -1;
   std::atomic<bool> stopping{false};
-  std::atomic<Vxi11TestServer::Reads> reads{Vxi11TestServer::Reads::normal};
+  std::atomic<Vxi11TestServer::Reads> readMode{Vxi11TestServer::Reads::normal};
   std::thread acceptor;
   std::mutex connMu;
   std::vector<int> conns;             // open connections, shut down by stop()
@@ -178,6 +180,11 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
     case NULLPROC:
       return rp.send(nullptr, nullptr);
     case create_link:
+      if (s.linksMuted) {
+        Create_LinkParms a{};
+        if (getArgs(in, rp, XP(xdr_Create_LinkParms), a)) xdr_free(XP(xdr_Create_LinkParms), reinterpret_cast<char*>(&a));
+        return true;
+      }
       return serve<Create_LinkParms, Create_LinkResp>(in, rp, XP(xdr_Create_LinkParms), XP(xdr_Create_LinkResp),
           [&](Create_LinkParms& a, Create_LinkResp& r) {
             std::lock_guard lock(s.mu);
@@ -195,6 +202,8 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
     case device_write:
       return serve<Device_WriteParms, Device_WriteResp>(in, rp, XP(xdr_Device_WriteParms), XP(xdr_Device_WriteResp),
           [&](Device_WriteParms& a, Device_WriteResp& r) {
+            if (const int ms = s.nextWriteDelayMs.exchange(0); ms > 0)
+              std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             std::lock_guard lock(s.mu);
             s.partial.append(a.data.data_val, a.data.data_len);
             if (a.flags & VXI11_FLAG_END) {
@@ -210,7 +219,11 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
       Device_ReadResp r{};
       std::string out;
       using Reads = Vxi11TestServer::Reads;
-      const Reads mode = s.reads;
+      const Reads mode = s.readMode;
+      {
+        std::lock_guard lock(s.mu);
+        ++s.reads;
+      }
       if (mode == Reads::silent) return true;
       if (mode == Reads::hugeMark) {
         std::string junk;
@@ -229,6 +242,8 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
       } else if (mode == Reads::oversize) {
         out.assign(static_cast<std::size_t>(std::min<u_long>(a.requestSize, 1u << 20)) + 16, 'o');
         r.reason = VXI11_REASON_END;
+      } else if (mode == Reads::emptyReqcnt) {
+        r.reason = VXI11_REASON_REQCNT;
       } else if (mode == Reads::endless) {
         out.assign(a.requestSize, 'e');
         r.reason = VXI11_REASON_REQCNT;
@@ -280,6 +295,10 @@ bool dispatchCore(Vxi11TestServer::Impl& s, std::uint32_t proc, XDR* in, Replier
             std::lock_guard lock(s.mu);
             if (proc == device_clear) {
               ++s.clears;
+              if (s.clearRefused) {
+                r.error = VXI11_ERR_NOT_SUPPORTED;
+                return;
+              }
               s.replies.clear();
             } else if (proc == device_local) {
               ++s.local;
@@ -466,7 +485,14 @@ int Vxi11TestServer::clearCalls() const {
   std::lock_guard lock(impl_->mu);
   return impl_->clears;
 }
-void Vxi11TestServer::setReads(Reads r) { impl_->reads = r; }
+int Vxi11TestServer::readCalls() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->reads;
+}
+void Vxi11TestServer::setReads(Reads r) { impl_->readMode = r; }
+void Vxi11TestServer::delayNextWrite(int ms) { impl_->nextWriteDelayMs = ms; }
+void Vxi11TestServer::refuseClear(bool refuse) { impl_->clearRefused = refuse; }
+void Vxi11TestServer::muteLinks(bool mute) { impl_->linksMuted = mute; }
 int Vxi11TestServer::links() const {
   std::lock_guard lock(impl_->mu);
   return impl_->links;

@@ -30,7 +30,8 @@ class Vxi11TestServer {
   std::vector<std::string> messages() const;
   int localCalls() const;
   int remoteCalls() const;
-  int clearCalls() const;
+  int clearCalls() const;  // device_clear calls, refused ones too
+  int readCalls() const;   // device_read calls
   int links() const;  // links currently open
   // Closes every connection and stops answering.
   void stop();
@@ -45,8 +46,17 @@ class Vxi11TestServer {
     hugeMark,   // a record mark announcing almost 2 GiB, then nothing
     endless,    // as much as asked for at once, never END
     drip,       // one byte every 20 ms, never END
+    emptyReqcnt,  // at once, no data, reason REQCNT only (never END)
   };
   void setReads(Reads r);
+
+  // The next device_write is answered ms later: the instrument takes the message
+  // then (a busy instrument, a gateway), and queues its reply as usual.
+  void delayNextWrite(int ms);
+  // device_clear is answered with error 8 (not supported) and clears nothing.
+  void refuseClear(bool refuse);
+  // create_link gets no answer (the core channel accepts connections but is mute).
+  void muteLinks(bool mute);
 
   struct Impl;
 

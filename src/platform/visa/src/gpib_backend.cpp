@@ -152,9 +152,10 @@ class GpibBackend final : public Backend {
     return (g_->ibclr(ud_) & kErr) ? error() : VI_SUCCESS;
   }
 
-  // A reply still held by the device after a failed read (one that came
-  // late, or the rest of a cut one) goes with a device clear, as on VXI-11:
-  // an instrument older than IEEE 488.2 keeps it for the next read.
+  // A reply still held by the device after a failed call (one that came late,
+  // the rest of a cut one, the reply to a command it took after the write timed
+  // out) goes with a device clear, as on VXI-11: an instrument older than
+  // IEEE 488.2 keeps it for the next read.
   ViStatus discardInput(const IoSettings& io) override { return clear(io); }
 
   ViStatus gpibControlRen(ViUInt16 mode, const IoSettings& io) override {

@@ -52,8 +52,10 @@ struct Session {
   ViUInt32 rdBufSize = 4096;
   ViUInt32 wrBufSize = 4096;
   ViAttrState userData = 0;
-  // Set when a read failed before its message ended: what the instrument still
-  // sends of it is dropped before the next command or read.
+  // Set when a write, read, status-byte query or query failed: what the
+  // instrument still sends of it (the rest of a reply, a reply to a command it
+  // accepted late) is dropped before the next command written (not before a
+  // read), once; viClear resets it.
   bool leftovers = false;
 };
 

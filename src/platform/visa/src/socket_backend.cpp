@@ -1,7 +1,7 @@
 // Raw TCP socket sessions (TCPIP::host::port::SOCKET). A read ends at the
 // termination character only when VI_ATTR_TERMCHAR_EN is set, as VISA defines it
-// for sockets; bytes after it stay for the next read. After a failed read the
-// connection is made anew before the next command.
+// for sockets; bytes after it stay for the next read. After a failed call (read,
+// write, status-byte query) the connection is made anew before the next command.
 #include <poll.h>
 #include <sys/socket.h>
 

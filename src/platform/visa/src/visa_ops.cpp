@@ -107,24 +107,31 @@ ViStatus rawRead(Session& s, ViByte* buf, std::size_t count, std::size_t& got, c
   return s.backend->read(buf, count, got, d.within(s.io));
 }
 
-// A read that failed before its message ended: the rest of that message is
-// dropped before the next command or read (unless the line is gone).
-ViStatus failedRead(Session& s, ViStatus st) {
-  if (st != VI_ERROR_CONN_LOST) s.leftovers = true;
+// Statuses that say the session's line is gone: nothing can be recovered on it.
+bool lineGone(ViStatus st) {
+  return st == VI_ERROR_CONN_LOST || st == VI_ERROR_INV_OBJECT || st == VI_ERROR_LIBRARY_NFOUND;
+}
+
+// A write, read, status-byte query or query that failed may leave a reply behind:
+// the rest of a cut one, or one the instrument sends after the call gave up (a
+// command that it accepted late). It is dropped before the session's next command
+// (unless the line is gone).
+ViStatus failedIo(Session& s, ViStatus st) {
+  if (st < VI_SUCCESS && !lineGone(st) && s.mode != Mode::recording) s.leftovers = true;
   return st;
 }
 
-// Drops what a failed read left behind, or what still comes of it, so that it never
-// passes for the reply to the next command. It runs before that command's own
-// deadline starts (how long it may take is the backend's bound). When it fails,
-// the command is not sent and the next one tries again.
+// Runs before a command is written (never before a read: reading again after a
+// time-out may still take a slow reply), before that command's own deadline starts
+// (how long it takes is the backend's bound, or the system library's viClear).
+// It is tried once: when it fails, this command is not sent and fails, and the
+// next one goes ahead.
 ViStatus dropLeftovers(Session& s) {
   if (!s.leftovers) return VI_SUCCESS;
   s.leftovers = false;
+  if (s.mode == Mode::system) return s.api->clear ? s.api->clear(s.sysHandle) : VI_SUCCESS;
   if (s.mode != Mode::builtin || !s.backend) return VI_SUCCESS;
-  const ViStatus st = s.backend->discardInput(s.io);
-  if (st < VI_SUCCESS) failedRead(s, st);
-  return st;
+  return s.backend->discardInput(s.io);
 }
 
 ViStatus dropLeftovers(const SessionPtr& s) {
@@ -142,32 +149,34 @@ ViStatus readMessage(Session& s, std::string& msg, const Deadline& d) {
   for (;;) {
     std::size_t got = 0;
     const ViStatus st = rawRead(s, reinterpret_cast<ViByte*>(buf.data()), chunk, got, d);
-    if (st < VI_SUCCESS) return failedRead(s, st);
+    if (st < VI_SUCCESS) return failedIo(s, st);
     msg.append(buf.data(), got);
     if (st != VI_SUCCESS_MAX_CNT) return VI_SUCCESS;
     if (msg.size() >= kMaxMessage) break;
-    if (d.expired()) return failedRead(s, VI_ERROR_TMO);
+    if (d.expired()) return failedIo(s, VI_ERROR_TMO);
   }
   msg.clear();
   std::string sink(kDropChunk, '\0');
   for (std::size_t dropped = 0;; ) {
     std::size_t got = 0;
     const ViStatus st = rawRead(s, reinterpret_cast<ViByte*>(sink.data()), sink.size(), got, d);
-    if (st < VI_SUCCESS) return failedRead(s, st);
+    if (st < VI_SUCCESS) return failedIo(s, st);
     if (st != VI_SUCCESS_MAX_CNT) return VI_ERROR_IO;  // ended, but too long to take
     dropped += got;
-    if (d.expired() || dropped > kMaxDiscard) return failedRead(s, VI_ERROR_TMO);
+    if (d.expired() || dropped > kMaxDiscard) return failedIo(s, VI_ERROR_TMO);
   }
 }
 
 ViStatus writeAll(Session& s, const std::string& bytes, const Deadline& d) {
   if (bytes.empty()) return VI_SUCCESS;
   std::size_t written = 0;
-  return rawWrite(s, reinterpret_cast<const ViByte*>(bytes.data()), bytes.size(), written, d);
+  return failedIo(s, rawWrite(s, reinterpret_cast<const ViByte*>(bytes.data()), bytes.size(), written, d));
 }
 
 // query: the deadline of the viQueryf this write belongs to (which dropped the
-// leftovers before it started), or null for a write of its own.
+// leftovers before it started), or null for a write of its own. A write that
+// fails marks the session for recovery; a format refused before anything was
+// sent does not.
 ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap,
                    const Deadline* query = nullptr) {
   std::string bytes;
@@ -185,6 +194,9 @@ ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list
   return finish(r, writeAll(*s, bytes, query ? *query : own));
 }
 
+// query: as for vprintfOn. A read of its own drops nothing first: reading again
+// after a time-out may still take a slow reply. A query's reply that fails, be it
+// its read or its scan, marks the session for recovery.
 ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap,
                   const Deadline* query = nullptr) {
   RecCheck r = recLog(s, vi, "R");
@@ -197,14 +209,23 @@ ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list*
     if (!m) return VI_ERROR_TMO;
     msg = std::move(*m);
   } else {
-    if (!query) {
-      if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return st;
-    }
     const Deadline own(s->io.timeoutMs);
     const ViStatus st = readMessage(*s, msg, query ? *query : own);
-    if (st < VI_SUCCESS) return st;
+    if (st < VI_SUCCESS) return query ? failedIo(*s, st) : st;
   }
-  return finish(r, fmt::scanRead(msg, fmt, ap));
+  const ViStatus st = finish(r, fmt::scanRead(msg, fmt, ap));
+  return query ? failedIo(*s, st) : st;
+}
+
+// One deadline for the command and its reply; the recovery a failure before
+// asked for runs first.
+ViStatus vqueryfOn(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list* ap) {
+  const SessionPtr s = table().find(vi);
+  if (const ViStatus st = dropLeftovers(s); st < VI_SUCCESS) return st;
+  const Deadline d(s ? s->io.timeoutMs : 0);
+  ViStatus st = vprintfOn(vi, s, writeFmt, ap, &d);
+  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, ap, &d);
+  return st;
 }
 
 }  // namespace
@@ -416,7 +437,7 @@ ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32* retCoun
   if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
   const Deadline d(s->io.timeoutMs);
   std::size_t written = 0;
-  const ViStatus st = rawWrite(*s, buf, count, written, d);
+  const ViStatus st = failedIo(*s, rawWrite(*s, buf, count, written, d));
   if (retCount) *retCount = static_cast<ViUInt32>(written);
   return finish(r, st);
 }
@@ -443,11 +464,10 @@ ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32* retCount) {
     }
     return finish(r, VI_SUCCESS);
   }
-  if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
+  // Nothing is dropped first: reading again after a time-out may take a slow reply.
   const Deadline d(s->io.timeoutMs);
   std::size_t got = 0;
-  ViStatus st = rawRead(*s, buf, count, got, d);
-  if (st < VI_SUCCESS) st = failedRead(*s, st);
+  const ViStatus st = failedIo(*s, rawRead(*s, buf, count, got, d));
   if (retCount) *retCount = static_cast<ViUInt32>(got);
   return finish(r, st);
 }
@@ -459,6 +479,9 @@ ViStatus viClear(ViSession vi) {
   if (!s) return noSession();
   if (s->isRm) return VI_ERROR_NSUP_OPER;
   if (s->mode == Mode::recording) return finish(r, VI_SUCCESS);
+  // The clear is the recovery itself: whatever it returns, the next command goes
+  // ahead without another one.
+  s->leftovers = false;
   if (s->mode == Mode::system)
     return s->api->clear ? s->api->clear(s->sysHandle) : VI_ERROR_NSUP_OPER;
   return finish(r, s->backend->clear(s->io));
@@ -475,10 +498,14 @@ ViStatus viReadSTB(ViSession vi, ViUInt16* status) {
     *status = rec::detail::takeStb();
     return finish(r, VI_SUCCESS);
   }
+  // On a line without a serial poll the status byte is a query ("*STB?"): like
+  // any command it must not meet a reply left behind, and when it fails its own
+  // reply may still come.
+  if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
   if (s->mode == Mode::system)
-    return s->api->readSTB ? s->api->readSTB(s->sysHandle, status) : VI_ERROR_NSUP_OPER;
+    return s->api->readSTB ? failedIo(*s, s->api->readSTB(s->sysHandle, status)) : VI_ERROR_NSUP_OPER;
   ViUInt16 stb = 0;
-  const ViStatus st = s->backend->readStb(stb, s->io);
+  const ViStatus st = failedIo(*s, s->backend->readStb(stb, s->io));
   if (st >= VI_SUCCESS) *status = stb;
   return finish(r, st);
 }
@@ -551,12 +578,7 @@ ViStatus viScanf(ViSession vi, ViConstString fmt, ...) {
 ViStatus viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list args) {
   va_list ap;
   va_copy(ap, args);
-  const SessionPtr s = table().find(vi);
-  ViStatus st = dropLeftovers(s);
-  // One deadline for the command and its reply.
-  const Deadline d(s ? s->io.timeoutMs : 0);
-  if (st >= VI_SUCCESS) st = vprintfOn(vi, s, writeFmt, &ap, &d);
-  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap, &d);
+  const ViStatus st = vqueryfOn(vi, writeFmt, readFmt, &ap);
   va_end(ap);
   return st;
 }
@@ -564,12 +586,7 @@ ViStatus viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, 
 ViStatus viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...) {
   va_list ap;
   va_start(ap, readFmt);
-  const SessionPtr s = table().find(vi);
-  ViStatus st = dropLeftovers(s);
-  // One deadline for the command and its reply.
-  const Deadline d(s ? s->io.timeoutMs : 0);
-  if (st >= VI_SUCCESS) st = vprintfOn(vi, s, writeFmt, &ap, &d);
-  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, &ap, &d);
+  const ViStatus st = vqueryfOn(vi, writeFmt, readFmt, &ap);
   va_end(ap);
   return st;
 }

@@ -5,8 +5,10 @@
 // after rpc.h, which it needs
 #include <rpc/pmap_prot.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "backends.h"
 #include "deadline.h"
@@ -29,8 +31,17 @@ xdrproc_t X(F f) {
 // only a moment on the network; a device that does not answer at all is reported
 // this soon after the time-out.
 constexpr ViUInt32 kRpcMarginMs = 250;
-constexpr ViUInt32 kLinkMarginMs = 2000;  // creating a link, beyond the open's time-out
 constexpr ViUInt32 kDestroyMs = 1000;
+// A device that answers read after read with neither data nor an end this many
+// times in a row breaks the protocol (it would keep a read busy for ever).
+constexpr int kMaxEmptyReads = 3;
+// Emptying a device's output without device_clear: reads that wait this long for
+// data, until one brings nothing, within the session time-out bounded to a range.
+constexpr ViUInt32 kDrainReadMs = 100;
+constexpr ViUInt32 kMinDrainMs = 1000;
+constexpr ViUInt32 kMaxDrainMs = 10000;
+constexpr std::size_t kDrainChunk = 1u << 16;
+constexpr std::size_t kMaxDrained = 64u << 20;
 // Room in a read reply beyond its data (RPC header, error, reason, length): a
 // record longer than the request and this is refused unread.
 constexpr std::size_t kReplyOverhead = 1024;
@@ -107,6 +118,7 @@ class Vxi11Backend final : public Backend {
     // without END cannot stretch it call by call, nor beyond one call when the
     // time-out is 0.
     const Deadline deadline(io.timeoutMs);
+    int empty = 0;
     for (bool first = true; got < count; first = false) {
       if (!first && deadline.passesOver()) return VI_ERROR_TMO;
       const ViUInt32 left = deadline.leftMs();
@@ -139,7 +151,8 @@ class Vxi11Backend final : public Backend {
       if (err != VXI11_ERR_NONE) return deviceError(err);
       if (reason & VXI11_REASON_END) return VI_SUCCESS;
       if (reason & VXI11_REASON_CHR) return VI_SUCCESS_TERM_CHAR;
-      if (n == 0 && !(reason & VXI11_REASON_REQCNT)) return VI_ERROR_IO;
+      if (n == 0 && (!(reason & VXI11_REASON_REQCNT) || ++empty >= kMaxEmptyReads)) return VI_ERROR_IO;
+      if (n > 0) empty = 0;
     }
     return VI_SUCCESS_MAX_CNT;
   }
@@ -157,19 +170,22 @@ class Vxi11Backend final : public Backend {
     return VI_SUCCESS;
   }
 
-  // The rest of a cut reply waits in the device, not on the connection: the
-  // device clear of the core channel drops it.
-  ViStatus discardInput(const IoSettings& io) override { return clear(io); }
+  // What a failed call left waits in the device, not on the connection (the rest
+  // of a cut reply, the reply to a command it took late): the device clear of the
+  // core channel drops it. A device that does not support device clear (error 8,
+  // which the protocol allows) has its output read away instead.
+  ViStatus discardInput(const IoSettings& io) override {
+    const ViStatus st = deviceClear(io);
+    return st == VI_ERROR_NSUP_OPER ? drainOutput(io) : st;
+  }
 
+  // A device without device clear still has its output emptied, so that nothing
+  // it held answers a later query; the call reports that the clear itself is not
+  // supported.
   ViStatus clear(const IoSettings& io) override {
-    if (lost_) return VI_ERROR_CONN_LOST;
-    Device_GenericParms p = generic(io);
-    Device_Error resp{};
-    if (const ViStatus st = callStatus(rpc_->call(device_clear, X(xdr_Device_GenericParms), &p,
-                                                  X(xdr_Device_Error), &resp, rpcWait(io)));
-        st != VI_SUCCESS)
-      return st;
-    return deviceError(resp.error);
+    const ViStatus st = deviceClear(io);
+    if (st == VI_ERROR_NSUP_OPER) drainOutput(io);
+    return st;
   }
 
   ViStatus gpibControlRen(ViUInt16 mode, const IoSettings& io) override {
@@ -186,6 +202,36 @@ class Vxi11Backend final : public Backend {
   }
 
  private:
+  ViStatus deviceClear(const IoSettings& io) {
+    if (lost_) return VI_ERROR_CONN_LOST;
+    Device_GenericParms p = generic(io);
+    Device_Error resp{};
+    if (const ViStatus st = callStatus(rpc_->call(device_clear, X(xdr_Device_GenericParms), &p,
+                                                  X(xdr_Device_Error), &resp, rpcWait(io)));
+        st != VI_SUCCESS)
+      return st;
+    return deviceError(resp.error);
+  }
+
+  // Reads and drops what the device has to send, each read waiting kDrainReadMs,
+  // until one brings nothing; VI_ERROR_TMO when the device still sends at the end
+  // of the session time-out (bounded to kMinDrainMs..kMaxDrainMs).
+  ViStatus drainOutput(const IoSettings& io) {
+    const Deadline total(std::clamp(io.timeoutMs, kMinDrainMs, kMaxDrainMs));
+    IoSettings shortRead = io;
+    shortRead.termCharEnabled = false;
+    shortRead.timeoutMs = kDrainReadMs;
+    std::string sink(kDrainChunk, '\0');
+    for (std::size_t drained = 0; drained <= kMaxDrained && !total.expired();) {
+      std::size_t got = 0;
+      const ViStatus st = read(reinterpret_cast<ViByte*>(sink.data()), sink.size(), got, shortRead);
+      drained += got;
+      if (st == VI_ERROR_TMO && got == 0) return VI_SUCCESS;  // nothing more comes
+      if (st < VI_SUCCESS && st != VI_ERROR_TMO) return st;
+    }
+    return VI_ERROR_TMO;
+  }
+
   static ViUInt32 rpcWait(ViUInt32 deviceMs) {
     if (deviceMs >= VI_TMO_INFINITE - kRpcMarginMs) return VI_TMO_INFINITE / 2;
     return deviceMs + kRpcMarginMs;
@@ -219,10 +265,11 @@ class Vxi11Backend final : public Backend {
   bool lost_ = false;
 };
 
-// Asks the portmapper at addr for the TCP port of the core channel; 0 when none.
-std::uint16_t lookUpCorePort(const sockaddr_in& addr, ViUInt32 connectMs) {
+// Asks the portmapper at addr for the TCP port of the core channel, within the
+// deadline; 0 when none.
+std::uint16_t lookUpCorePort(const sockaddr_in& addr, const Deadline& deadline) {
   Fd fd;
-  if (connectTcp(addr, portmapperPort(), connectMs, fd) != VI_SUCCESS) return 0;
+  if (connectTcp(addr, portmapperPort(), deadline.leftMs(), fd) != VI_SUCCESS) return 0;
   RpcStream pm(std::move(fd), PMAPPROG, PMAPVERS);
   pmap parms{};
   parms.pm_prog = DEVICE_CORE;
@@ -231,20 +278,24 @@ std::uint16_t lookUpCorePort(const sockaddr_in& addr, ViUInt32 connectMs) {
   parms.pm_port = 0;
   u_long port = 0;
   const clnt_stat cs =
-      pm.call(PMAPPROC_GETPORT, X(xdr_pmap), &parms, X(xdr_u_long), &port, connectMs);
+      pm.call(PMAPPROC_GETPORT, X(xdr_pmap), &parms, X(xdr_u_long), &port, deadline.leftMs());
   if (cs != RPC_SUCCESS || port == 0 || port > 65535) return 0;
   return static_cast<std::uint16_t>(port);
 }
 
 }  // namespace
 
+// connectMs bounds the whole opening: the portmapper, the connection and the
+// link, each in the time the steps before it left.
 ViStatus openVxi11(const Resource& r, ViUInt32 connectMs, std::unique_ptr<Backend>& out) {
+  const Deadline deadline(std::max<ViUInt32>(connectMs, 1));
   sockaddr_in addr{};
   if (!resolveHost(r.host, addr)) return VI_ERROR_RSRC_NFOUND;
-  const std::uint16_t corePort = lookUpCorePort(addr, connectMs);
-  if (corePort == 0) return VI_ERROR_RSRC_NFOUND;
+  const std::uint16_t corePort = lookUpCorePort(addr, deadline);
+  if (corePort == 0 || deadline.expired()) return VI_ERROR_RSRC_NFOUND;
   Fd fd;
-  if (connectTcp(addr, corePort, connectMs, fd) != VI_SUCCESS) return VI_ERROR_RSRC_NFOUND;
+  if (connectTcp(addr, corePort, deadline.leftMs(), fd) != VI_SUCCESS || deadline.expired())
+    return VI_ERROR_RSRC_NFOUND;
   auto rpc = std::make_unique<RpcStream>(std::move(fd), DEVICE_CORE, DEVICE_CORE_VERSION);
 
   std::string device = r.deviceName;
@@ -255,7 +306,7 @@ ViStatus openVxi11(const Resource& r, ViUInt32 connectMs, std::unique_ptr<Backen
   p.device = device.data();
   Create_LinkResp resp{};
   if (rpc->call(create_link, X(xdr_Create_LinkParms), &p, X(xdr_Create_LinkResp), &resp,
-                connectMs + kLinkMarginMs) != RPC_SUCCESS)
+                deadline.leftMs()) != RPC_SUCCESS)
     return VI_ERROR_RSRC_NFOUND;
   if (resp.error != VXI11_ERR_NONE) return VI_ERROR_RSRC_NFOUND;
   out = std::make_unique<Vxi11Backend>(std::move(rpc), resp.lid, resp.maxRecvSize);

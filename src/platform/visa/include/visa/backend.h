@@ -39,12 +39,15 @@ class Backend {
   // io.timeoutMs bounds each whole call. A time-out of 0 takes what is already
   // waiting.
   virtual ViStatus readStb(ViUInt16& stb, const IoSettings& io) = 0;
-  // Called after a read failed, before the next command or read: drops what the
-  // instrument sent or still sends that no read took (the rest of a reply that was
-  // cut or timed out, a reply that comes after its time-out), so that it cannot
-  // pass for the reply to the next command. io holds the session's settings; the
-  // call is bounded by the backend and its failure fails the command (which is then
-  // not sent). A backend without such bytes keeps this.
+  // Called after a write, read, status-byte query or query failed, before the
+  // next command is written (not before a read, which may still take a slow
+  // reply): drops what the instrument sent or still sends that no read took (the
+  // rest of a reply that was cut or timed out, a reply that comes after its
+  // time-out, the reply to a command it accepted after the write gave up), so that
+  // it cannot pass for the reply to the next command. io holds the session's
+  // settings; the call is bounded by the backend. It is called once per failure:
+  // when it fails, that one command fails unsent and the next goes ahead without
+  // it. A backend without such bytes keeps this.
   virtual ViStatus discardInput(const IoSettings& io) { return VI_SUCCESS; }
   virtual ViStatus clear(const IoSettings& io) = 0;
   virtual ViStatus gpibControlRen(ViUInt16 mode, const IoSettings& io) = 0;

@@ -221,9 +221,20 @@ ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[256]);
 // The session time-out bounds each whole operation (a viQueryf's command and
 // reply together), however the reply arrives. A message that has not ended by
 // then is VI_ERROR_TMO; one longer than 1 MiB is read to its end and refused
-// with VI_ERROR_IO; nothing is stored for either. What such a read left
-// unread is dropped before the session's next command or read, so it never
-// answers a later query. A time-out of 0 takes what is already waiting.
+// with VI_ERROR_IO; nothing is stored for either. After any write, read,
+// status-byte read or query that failed, what the instrument still sends of it
+// (the rest of a reply, a reply that comes late, the reply to a command it
+// accepted after the write gave up) is dropped before the session's next command
+// (write, query or status byte), so it never answers a later query; a read of its
+// own drops nothing first and may still take a slow reply. Through a system VISA
+// library that is its viClear. The recovery is tried once: when it fails, that one
+// call fails and sends nothing, and the next goes ahead. viClear resets it.
+// On VXI-11 the recovery is a device clear, or, for an instrument that does not
+// support it, reads that empty its output; viClear on such an instrument empties
+// the output too and returns VI_ERROR_NSUP_OPER (the clear itself was not done).
+// A VXI-11 read answered three times in a row with neither data nor an end
+// fails with VI_ERROR_IO.
+// A time-out of 0 takes what is already waiting.
 // A raw viRead that fills its count before the end of the message returns
 // VI_SUCCESS_MAX_CNT, and the rest stays for the next viRead.
 //
@@ -241,7 +252,8 @@ ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[256]);
 //     (libgpib.so.0 or TQVISA_GPIB_LIBRARY; VI_ERROR_LIBRARY_NFOUND without it).
 //     TQIB resources need a system VISA library: VI_ERROR_NSUP_MECH.
 // Unreachable resources give VI_ERROR_RSRC_NFOUND within the open's time-out
-// (2 s when 0 is given).
+// (2 s when 0 is given), on VXI-11 the portmapper, the connection and
+// create_link together; only a host name lookup that hangs can take longer.
 ViStatus viPrintf(ViSession vi, ViConstString fmt, ...) __attribute__((format(printf, 2, 3)));
 ViStatus viVPrintf(ViSession vi, ViConstString fmt, va_list args);
 ViStatus viScanf(ViSession vi, ViConstString fmt, ...);
