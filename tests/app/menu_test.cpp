@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "quanrel/cfgfile.h"
 #include "quanrel/sweepplan.h"
@@ -43,6 +46,36 @@ void fillStore(int nTrc, int nLvl, int nSmp) {
 }
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// The values of the printed data text, one list per line of the text (a
+// printed line that begins with a blank goes on with the line before), and
+// whether every printed line fit the page's width.
+struct PrintedData {
+  std::vector<std::vector<std::string>> lines;
+  std::vector<std::vector<std::string>> pieces;  // the printed lines of each
+  bool fits = true;
+};
+PrintedData printedData() {
+  PrintedData out;
+  for (const auto& l : tqui::test::PrintedLines()) {
+    if (l.width > l.pageWidth) out.fits = false;
+    if (out.lines.empty() || l.text.empty() || l.text[0] != ' ') {
+      out.lines.emplace_back();
+      out.pieces.emplace_back();
+    }
+    out.pieces.back().push_back(l.text);
+    std::istringstream words(l.text);
+    for (std::string w; words >> w;) out.lines.back().push_back(w);
+  }
+  return out;
+}
+
+// The reading of fillStore as Print Data writes it.
+std::string reading(int t, int l, int i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0.3f", -(t * 100 + l * 10 + i) - 0.25);
+  return buf;
+}
 
 }  // namespace
 
@@ -96,6 +129,40 @@ TEST_F(AppTest, SaveWritesTheFileInUseAndSaveAsChangesIt) {
   EXPECT_THAT(readFile(cfgPath()), HasSubstr("Gen1 Start Freq = 911"));
 }
 
+// After an edit of the dwell or an axis limit the focus stays in the field:
+// Ctrl+A, Ctrl+S and Ctrl+O reach the menu from there all the same.
+TEST_F(AppTest, MenuShortcutsActWithTheFocusInARunPanelField) {
+  writeCfg();
+  start();
+  const std::string chosen = dir + "/chosen.cfg";
+  const struct {
+    int field;
+    const char* typed;
+    double value;
+  } cases[] = {{R_DWL, "0.7", 0.7}, {R_FMIN, "950", 950.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    clearPopups();
+    std::filesystem::remove(chosen);
+    ASSERT_TRUE(tqui::test::TypeText(hRun, c.field, c.typed));
+    tqui::test::QueueFileAnswer(VAL_NEW_FILE_SELECTED, chosen);
+    ASSERT_TRUE(tqui::test::PressKey(hRun, Qt::Key_A, true));  // Save As
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_EQ(popups()[0].title, "Save Cfg File as..");
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    std::filesystem::remove(chosen);
+    ASSERT_TRUE(tqui::test::PressKey(hRun, Qt::Key_S, true));  // Save, to the file chosen
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    ASSERT_TRUE(tqui::test::PressKey(hRun, Qt::Key_O, true));  // Open, cancelled
+    ASSERT_EQ(popups().size(), 2u);
+    EXPECT_EQ(popups()[1].title, "Load Cfg File");
+    EXPECT_EQ(QApplication::focusWidget(), tqui::test::CtrlWidget(hRun, c.field));
+    double shown = 0;
+    GetCtrlVal(hRun, c.field, &shown);
+    EXPECT_EQ(shown, c.value);
+  }
+}
+
 TEST_F(AppTest, DefaultSizeKeepsThePlace) {
   writeCfg();
   start();
@@ -132,6 +199,38 @@ TEST_F(AppTest, PrintDataTextOrdersLevelStepsThenTraces) {
   ASSERT_TRUE(menu(M_RES_PRTDAT));
   tqui::test::SetPrintFile("");
   EXPECT_THAT(readFile(pdf), StartsWith("%PDF"));
+}
+
+// Every reading of a point's line is printed, in order, however many: a line
+// wider than the page goes on over indented lines, broken between readings.
+TEST_F(AppTest, PrintDataPrintsEveryReadingOfALongLine) {
+  writeCfg();
+  start();
+  const struct {
+    int nTrc, nLvl, nSmp;
+  } cases[] = {{6, 3, 2}, {50, 4, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nTrc);
+    fillStore(c.nTrc, c.nLvl, c.nSmp);
+    tqui::test::SetPrintFile(dir + "/data.pdf");
+    tqui::test::RecordPrintedLines(true);
+    ASSERT_TRUE(menu(M_RES_PRTDAT));
+    tqui::test::SetPrintFile("");
+    const PrintedData printed = printedData();
+    EXPECT_TRUE(printed.fits);
+    ASSERT_EQ(printed.lines.size(), 3u + static_cast<std::size_t>(c.nSmp));
+    EXPECT_EQ(printed.pieces[0], std::vector<std::string>{"Repetition  Count: " + std::to_string(c.nTrc)});
+    EXPECT_EQ(printed.pieces[2], std::vector<std::string>{"Measurement Count: " + std::to_string(c.nSmp)});
+    for (int i = 0; i < c.nSmp; ++i) {
+      std::vector<std::string> want{std::to_string(100 * (i + 1)) + ".000000"};
+      for (int l = 0; l < c.nLvl; ++l)
+        for (int t = 0; t < c.nTrc; ++t) want.push_back(reading(t, l, i));
+      const auto& pieces = printed.pieces[3 + static_cast<std::size_t>(i)];
+      EXPECT_EQ(printed.lines[3 + static_cast<std::size_t>(i)], want) << i;
+      EXPECT_GT(pieces.size(), 1u);
+      for (std::size_t j = 1; j < pieces.size(); ++j) EXPECT_EQ(pieces[j].rfind("    -", 0), 0u) << pieces[j];
+    }
+  }
 }
 
 TEST_F(AppTest, PrintGraphToAPdf) {
@@ -368,21 +467,58 @@ TEST_F(AppTest, SaveNormalizationWritesReadingsRelativeToBothGenerators) {
             "200.000000 8.750 -6.250 -1.250 -16.250\n");
 }
 
-TEST_F(AppTest, HelpOpensTheHelpDocument) {
+// Help hands the document to the desktop's opener and goes on at once; when
+// the opener ends with a failure (it found no viewer), the no-viewer popup
+// says so. Stand-in openers on the search path, one that waits until the test
+// lets it end.
+TEST_F(AppTest, HelpSaysSoWhenTheOpenerFails) {
   writeCfg();
   start();
-  // A stand-in for the desktop's opener on the search path.
   const std::string bin = dir + "/bin";
   std::filesystem::create_directory(bin);
-  writeFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
-  chmod((bin + "/xdg-open").c_str(), 0755);
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
-  ASSERT_TRUE(menu(M_HLP_HELP));
+  tqui::test::SetRunOpener(true);
+  const std::string noViewer = "Help / No document viewer is installed to open Quanrel.MHT (the desktop's opener "
+                               "xdg-open found none).";
+  const struct {
+    const char* end;  // how the stand-in ends
+    bool held;        // it waits for the test's word first
+    bool popup;
+  } cases[] = {{"exit 3", false, true},  {"exit 0", false, false}, {"exit 3", true, true},
+               {"exit 0", true, false},  {"kill -KILL $$", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.end) + (c.held ? " held" : ""));
+    clearPopups();
+    std::filesystem::remove(dir + "/opened");
+    std::filesystem::remove(dir + "/release");
+    std::string script = "#!/bin/sh\necho \"$1\" > '" + dir + "/opened'\n";
+    if (c.held) script += "while [ ! -e '" + dir + "/release' ]; do sleep 0.02; done\n";
+    writeFile(bin + "/xdg-open", script + c.end + "\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    ASSERT_TRUE(menu(M_HLP_HELP));
+    ASSERT_FALSE(tqui::test::OpenedDocuments().empty());
+    EXPECT_EQ(tqui::test::OpenedDocuments().back(), "Quanrel.MHT");
+    if (c.held) {
+      // The menu came back while the opener still runs.
+      EXPECT_EQ(tqui::test::OpenersRunning(), 1);
+      ProcessSystemEvents();
+      EXPECT_THAT(messageTexts(), IsEmpty());
+      writeFile(dir + "/release", "");
+    }
+    // A guard against hanging, not a speed target.
+    for (int k = 0; k < 3000 && (tqui::test::OpenersRunning() > 0 || !std::filesystem::exists(dir + "/opened"));
+         ++k) {
+      ProcessSystemEvents();
+      usleep(10000);
+    }
+    ProcessSystemEvents();
+    EXPECT_EQ(tqui::test::OpenersRunning(), 0);
+    EXPECT_THAT(readFile(dir + "/opened"), HasSubstr("Quanrel.MHT"));
+    if (c.popup) EXPECT_THAT(messageTexts(), ElementsAre(noViewer));
+    else EXPECT_THAT(messageTexts(), IsEmpty());
+  }
   setenv("PATH", oldPath.c_str(), 1);
-  ASSERT_FALSE(tqui::test::OpenedDocuments().empty());
-  EXPECT_EQ(tqui::test::OpenedDocuments().back(), "Quanrel.MHT");
-  EXPECT_THAT(messageTexts(), IsEmpty());
 }
 
 TEST_F(AppTest, HelpWithoutADocumentViewerSaysSo) {

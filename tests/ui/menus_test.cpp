@@ -2,7 +2,10 @@
 #include "ui_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -39,6 +42,24 @@ Bar buildBar(int panel) {
     b.set = NewMenu(b.bar, "__Settings", -1);
     b.dev = NewMenuItem(b.bar, b.set, "__Devices", -1, 0, menuCallback, nullptr);
     return b;
+}
+
+// Gives a field the focus in its shown, active window; nullptr when it does
+// not take it.
+QWidget* focusField(int panel, int control) {
+    QWidget* w = tqui::test::CtrlWidget(panel, control);
+    if (!w) return nullptr;
+    QWidget* win = w->window();
+    win->activateWindow();
+    QApplication::setActiveWindow(win);
+    w->setFocus(Qt::TabFocusReason);
+    ProcessSystemEvents();
+    return QApplication::focusWidget() == w ? w : nullptr;
+}
+
+QLineEdit* editOf(QWidget* field) {
+    auto* e = qobject_cast<QLineEdit*>(field);
+    return e ? e : field->findChild<QLineEdit*>();
 }
 
 }  // namespace
@@ -86,6 +107,64 @@ TEST_F(UiTest, CtrlLetterShortcutsReachTheMenuCallback) {
     int sc = 0;
     GetMenuBarAttribute(b.bar, b.open, ATTR_SHORTCUT, &sc);
     EXPECT_EQ(sc, VAL_MENUKEY_MODIFIER | 'o');
+}
+
+// With the focus in a numeric or string field of the panel, or of a child
+// panel in its window, the bar's shortcuts reach the menu (a field would take
+// Ctrl+A as select-all); the field keeps its editing keys and every key that
+// no enabled item binds.
+TEST_F(UiTest, MenuShortcutsWinInTheFieldsOfThePanel) {
+    int p = panel();
+    const int num = NewCtrl(p, CTRL_NUMERIC, "Dwell", 40, 10);
+    const int str = NewCtrl(p, CTRL_STRING, "Name", 80, 10);
+    const int child = NewPanel(p, "", 150, 10, 100, 200);
+    const int inChild = NewCtrl(child, CTRL_NUMERIC, "Limit", 10, 10);
+    Bar b = buildBar(p);
+    SetMenuBarAttribute(b.bar, b.print, ATTR_DIMMED, 1);
+    DisplayPanel(p);
+    DisplayPanel(child);
+    ProcessSystemEvents();
+    const struct {
+        int panel, control;
+    } cases[] = {{p, num}, {p, str}, {child, inChild}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        menuCalls().clear();
+        QWidget* field = focusField(c.panel, c.control);
+        ASSERT_NE(field, nullptr);
+        QLineEdit* edit = editOf(field);
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        // Editing keys stay the field's.
+        QTest::keyClicks(field, "12");
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_5);
+        EXPECT_EQ(edit->text().toStdString(), "15");
+        for (Qt::Key k : {Qt::Key_O, Qt::Key_S, Qt::Key_A, Qt::Key_P})
+            ASSERT_TRUE(tqui::test::PressKey(c.panel, k, true));
+        ASSERT_EQ(menuCalls().size(), 3u);   // Ctrl+P is dimmed
+        EXPECT_EQ(menuCalls()[0].item, b.open);
+        EXPECT_EQ(menuCalls()[1].item, b.save);
+        EXPECT_EQ(menuCalls()[2].item, b.saveAs);
+        EXPECT_EQ(menuCalls()[2].bar, b.bar);
+        EXPECT_EQ(menuCalls()[2].panel, p);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(edit->text().toStdString(), "15");
+        EXPECT_TRUE(edit->selectedText().isEmpty());
+        // A key that no item binds does what the field does: Ctrl+A selects all.
+        SetMenuBarAttribute(b.bar, b.saveAs, ATTR_SHORTCUT, 0);
+        ASSERT_TRUE(tqui::test::PressKey(c.panel, Qt::Key_A, true));
+        EXPECT_EQ(menuCalls().size(), 3u);
+        EXPECT_EQ(edit->selectedText().toStdString(), "15");
+        SetMenuBarAttribute(b.bar, b.saveAs, ATTR_SHORTCUT, VAL_MENUKEY_MODIFIER | 'a');
+        // And so does it for a dimmed item's key.
+        edit->deselect();
+        SetMenuBarAttribute(b.bar, b.saveAs, ATTR_DIMMED, 1);
+        ASSERT_TRUE(tqui::test::PressKey(c.panel, Qt::Key_A, true));
+        EXPECT_EQ(menuCalls().size(), 3u);
+        EXPECT_EQ(edit->selectedText().toStdString(), "15");
+        SetMenuBarAttribute(b.bar, b.saveAs, ATTR_DIMMED, 0);
+    }
 }
 
 TEST_F(UiTest, ChoosingItemsAndOpeningAMenuWithItsOwnCallback) {

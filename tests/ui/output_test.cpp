@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 TEST_F(UiTest, MessagePopupIsRecordedAndDoesNotBlock) {
     EXPECT_EQ(MessagePopup("fmin > fmax", "Swapping fmin with fmax."), 0);
@@ -141,22 +143,128 @@ TEST_F(UiTest, PictureFromImageTextOutlivesItsBitmap) {
     EXPECT_EQ(GetUserBitmapFromText("not an image", 0, &bm), UIE_BAD_VALUE);
 }
 
-TEST_F(UiTest, PrintedLinesAreAskedForOneAtATimeAndNoLongerThanThePage) {
+namespace {
+
+// The printed lines of the last text print, grouped by the text's lines: a
+// line that begins with a blank continues the one before.
+std::vector<std::vector<std::string>> printedTextLines() {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& l : tqui::test::PrintedLines()) {
+        if (out.empty() || l.text.empty() || l.text[0] != ' ') out.emplace_back();
+        out.back().push_back(l.text);
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return out;
+        std::size_t end = text.find_first_of(" \t", at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+}
+
+std::string valueRow(int from, int count, const char* sep) {
+    std::string row = "100.000000";
+    for (int i = from; i < from + count; ++i) row += sep + std::to_string(-i) + ".250";
+    return row;
+}
+
+}  // namespace
+
+// A line wider than the page goes on over further lines, each indented and
+// broken between values (at blanks or tabs); a value wider than the page is
+// cut by characters; every printed line fits the page.
+TEST_F(UiTest, LongLinesGoOnIndentedOverFurtherLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tqui::test::SetPrintFile(dir.filePath("long.pdf").toStdString());
+    tqui::test::RecordPrintedLines(true);
+    const std::string longValue(700, '7');
+    const std::string rows[] = {
+        "Measurement Count: 2",
+        valueRow(0, 18, " "),
+        valueRow(100, 300, " "),
+        valueRow(1000, 40, "\t"),
+        "a " + longValue + " b",
+        "short",
+    };
+    std::string text;
+    for (const auto& r : rows) text += r + "\n";
+    ASSERT_EQ(PrintTextBuffer(text.c_str(), ""), 0);
+    tqui::test::SetPrintFile("");
+    for (const auto& l : tqui::test::PrintedLines()) {
+        EXPECT_LE(l.width, l.pageWidth) << l.text;
+        EXPECT_GT(l.pageWidth, 0) << l.text;
+    }
+    const auto printed = printedTextLines();
+    ASSERT_EQ(printed.size(), std::size(rows));
+    EXPECT_EQ(printed[0], std::vector<std::string>{rows[0]});
+    EXPECT_GE(printed[2].size(), 10u);   // a few hundred values take many lines
+    for (std::size_t k : {1u, 2u, 3u}) {
+        SCOPED_TRACE(k);
+        // Every value once, in order: no value is split or lost.
+        std::vector<std::string> got;
+        for (const auto& piece : printed[k]) {
+            const auto w = words(piece);
+            EXPECT_FALSE(w.empty());
+            got.insert(got.end(), w.begin(), w.end());
+        }
+        EXPECT_EQ(got, words(rows[k]));
+        for (std::size_t j = 1; j < printed[k].size(); ++j) EXPECT_EQ(printed[k][j].rfind("    ", 0), 0u);
+    }
+    // A line ends where the next value would not fit (the font is monospace).
+    for (std::size_t k : {1u, 2u}) {
+        const auto& all = tqui::test::PrintedLines();
+        for (std::size_t j = 0; j + 1 < printed[k].size(); ++j) {
+            const auto it = std::find_if(all.begin(), all.end(), [&](const auto& l) { return l.text == printed[k][j]; });
+            ASSERT_NE(it, all.end());
+            const double perChar = it->width / static_cast<double>(it->text.size());
+            const std::size_t next = words(printed[k][j + 1]).front().size();
+            EXPECT_GT(static_cast<double>(it->text.size() + 1 + next) * perChar, it->pageWidth) << it->text;
+        }
+    }
+    // The long value: cut by characters, nothing lost.
+    std::string joined;
+    for (const auto& piece : printed[4]) joined += piece.substr(piece.find_first_not_of(' '));
+    EXPECT_EQ(joined.substr(0, 1), "a");
+    joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+    EXPECT_EQ(joined, "a" + longValue + "b");
+    EXPECT_EQ(printed[5], std::vector<std::string>{"short"});
+}
+
+// Text is asked for piece by piece, each no longer than a printed line, and
+// printed as it comes: a line that goes on over pieces is printed before the
+// text has ended, so that only a page line's worth is held at a time.
+TEST_F(UiTest, PrintedTextIsAskedForPieceByPiece) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString pdf = dir.filePath("lines.pdf");
     tqui::test::SetPrintFile(pdf.toStdString());
+    tqui::test::RecordPrintedLines(true);
     int asked = 0;
     std::size_t widest = 0;
     std::size_t longest = 0;
+    std::size_t printedBeforeTheEnd = 0;
+    std::size_t made = 0;
     const int st = PrintTextLines(
-        [&](std::string& line, std::size_t maxChars) {
-            if (asked == 200) return false;
+        [&](std::string& piece, std::size_t maxChars) {
+            if (asked == 200) {
+                printedBeforeTheEnd = tqui::test::PrintedLines().size();
+                return false;
+            }
             ++asked;
             widest = std::max(widest, maxChars);
-            // A line far wider than any page, made only as long as asked.
-            while (line.size() < maxChars && line.size() < 1000000) line += " -12.345";
-            longest = std::max(longest, line.size());
+            // One line far wider than any page, made only as long as asked.
+            while (piece.size() + 8 <= maxChars) {
+                piece += " -12.345";
+                ++made;
+            }
+            longest = std::max(longest, piece.size());
             return true;
         },
         "");
@@ -166,8 +274,15 @@ TEST_F(UiTest, PrintedLinesAreAskedForOneAtATimeAndNoLongerThanThePage) {
     // An A4 or letter page in a 9-point monospace font holds about a hundred characters.
     EXPECT_GT(widest, 90u);
     EXPECT_LT(widest, 2000u);
-    EXPECT_LT(longest, widest + 8);
-    // A line maker that runs out of memory ends the print with the failure.
+    EXPECT_LE(longest, widest);
+    std::size_t values = 0;
+    for (const auto& l : tqui::test::PrintedLines()) {
+        EXPECT_LE(l.width, l.pageWidth);
+        values += words(l.text).size();
+    }
+    EXPECT_EQ(values, made);
+    EXPECT_GT(printedBeforeTheEnd, 100u);
+    // A text maker that runs out of memory ends the print with the failure.
     EXPECT_EQ(PrintTextLines([](std::string&, std::size_t) -> bool { throw std::bad_alloc(); }, ""),
               UIE_OUT_OF_MEMORY);
     tqui::test::SetPrintFile("");

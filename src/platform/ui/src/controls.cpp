@@ -571,6 +571,7 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
             applyCtrlValue(*cc);
             fireCommit(pid, cid);
         };
+        letMenuKeysThrough(n);
         c.body = n;
         size = QSize(80, lineH);
         break;
@@ -588,6 +589,7 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left) {
             cc->text = cutChars(sstr(e->text()), cc->maxLen);
             fireCommit(pid, cid);
         });
+        letMenuKeysThrough(e);
         c.body = e;
         c.dataType = 0;
         size = QSize(80, lineH);

@@ -3,8 +3,11 @@
 #include "registry.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <cctype>
 
@@ -46,7 +49,48 @@ QKeySequence keyOf(int shortcut) {
     return QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(key)));
 }
 
+// Whether an item of a shown menu bar in the widget's window has the key as
+// its shortcut. (A dimmed item's key reaches the widget all the same: Qt
+// gives a key that no enabled shortcut takes to the focus.)
+bool boundInWindow(const QWidget* w, const QKeySequence& key) {
+    const QWidget* win = w->window();
+    for (auto& [h, b] : reg().bars) {
+        QMenuBar* mb = b->bar;
+        if (!mb || !mb->isVisible() || mb->window() != win) continue;
+        for (auto& [id, e] : b->entries)
+            if (e.kind == 2 && e.action && e.action->shortcut() == key) return true;
+    }
+    return false;
+}
+
+// Lets a field's window have the keys that its menu bar binds: a field would
+// otherwise claim some of them (Ctrl+A as select-all) before the menu sees
+// them. Every other key stays the field's.
+class MenuKeysFirst : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (!(mods & Qt::ControlModifier) || k->key() == Qt::Key_unknown) return false;
+        if (!boundInWindow(static_cast<QWidget*>(watched), QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(k->key())))))
+            return false;
+        k->ignore();   // not overridden: the shortcut goes to the menu item
+        return true;
+    }
+};
+
 }  // namespace
+
+void letMenuKeysThrough(QWidget* field) {
+    static QPointer<MenuKeysFirst> filter;
+    if (!filter) filter = new MenuKeysFirst(QCoreApplication::instance());
+    field->installEventFilter(filter);
+}
+
 }  // namespace tqui
 
 using namespace tqui;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -82,6 +83,74 @@ int preparePrinter(QPrinter& printer, const char* fileName, bool dialog, const s
     if (!printer.isValid()) return UIE_PRINT_FAILED;
     return 0;
 }
+
+// A line wider than the page goes on over printed lines that begin with this.
+constexpr std::string_view kContinued = "    ";
+
+bool isSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// Bytes of the UTF-8 character that begins with lead (1 for a stray byte).
+std::size_t charLength(char lead) {
+    const auto b = static_cast<unsigned char>(lead);
+    if (b < 0xC0) return 1;
+    if (b < 0xE0) return 2;
+    if (b < 0xF0) return 3;
+    return b < 0xF8 ? 4 : 1;
+}
+
+// How much of a line fits a printed line's room, in whole characters.
+class LineFit {
+public:
+    LineFit(const QFont& font, const QFontMetricsF& fm) : fm_(fm), fixedPitch_(QFontInfo(font).fixedPitch()) {
+        for (int c = 0; c < 128; ++c) ascii_[c] = fm.horizontalAdvance(QLatin1Char(static_cast<char>(c)));
+    }
+    double width(std::string_view text) const {
+        return fm_.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    // Bytes at the start of text that fit into room after lead (as drawn:
+    // a tab's width depends on where it stands).
+    std::size_t fitting(std::string_view lead, std::string_view text, double room) const {
+        double w = width(lead);
+        std::size_t at = 0;
+        bool plain = true;   // printable ASCII only
+        while (at < text.size()) {
+            const std::size_t n = std::min(charLength(text[at]), text.size() - at);
+            const auto b = static_cast<unsigned char>(text[at]);
+            const double cw = b < 0x80 ? ascii_[b] : width(text.substr(at, n));
+            if (w + cw > room) break;
+            plain = plain && b >= 0x20 && b < 0x7F;
+            w += cw;
+            at += n;
+        }
+        // In a fixed-pitch font printable ASCII is as wide as its advances;
+        // otherwise the sum of the characters' advances is checked against
+        // the width drawn.
+        if (fixedPitch_ && plain) return at;
+        std::string drawn;
+        const auto drawnWidth = [&](std::size_t bytes) {
+            drawn.assign(lead);
+            drawn.append(text.substr(0, bytes));
+            return width(drawn);
+        };
+        while (at > 0 && drawnWidth(at) > room) {
+            do --at;
+            while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        }
+        return at;
+    }
+    // The most characters of the print font's narrowest (blank, digits and
+    // number signs) that fit into room.
+    std::size_t mostChars(double room) const {
+        double narrowest = ascii_[' '];
+        for (char c : std::string_view("0123456789.-+e")) narrowest = std::min(narrowest, ascii_[static_cast<unsigned char>(c)]);
+        return static_cast<std::size_t>(room / std::max(narrowest, 0.5)) + 1;
+    }
+
+private:
+    const QFontMetricsF& fm_;
+    const bool fixedPitch_;
+    double ascii_[128];
+};
 
 }  // namespace
 
@@ -222,22 +291,21 @@ int PrintPanel(int panel, const char* fileName, int scaling, int, int showDialog
 
 int PrintTextBuffer(const char* text, const char* fileName) {
     if (!text) return UIE_BAD_VALUE;
-    // Line by line from the caller's text: no copy of it is made.
+    // Piece by piece from the caller's text: no copy of it is made.
     const std::string_view all(text);
     std::size_t at = 0;
     return PrintTextLines(
-        [&](std::string& line, std::size_t maxChars) {
+        [&](std::string& piece, std::size_t maxChars) {
             if (at >= all.size()) return false;
-            std::size_t end = all.find('\n', at);
-            if (end == std::string_view::npos) end = all.size();
-            line.assign(all.substr(at, std::min(end - at, maxChars)));
-            at = end + 1;
+            const std::size_t n = std::min(std::max<std::size_t>(maxChars, 1), all.size() - at);
+            piece.assign(all.substr(at, n));
+            at += n;
             return true;
         },
         fileName);
 }
 
-int PrintTextLines(const std::function<bool(std::string& line, std::size_t maxChars)>& next,
+int PrintTextLines(const std::function<bool(std::string& piece, std::size_t maxChars)>& next,
                    const char* fileName) {
     if (!next) return UIE_BAD_VALUE;
     if (!ensureApp()) return UIE_NOT_INITIALIZED;
@@ -251,26 +319,81 @@ int PrintTextLines(const std::function<bool(std::string& line, std::size_t maxCh
         QFont f("DejaVu Sans Mono");
         f.setPointSizeF(9);
         painter.setFont(f);
-        QFontMetricsF fm(f, &printer);
-        QRectF page = printer.pageRect(QPrinter::DevicePixel);
-        // Lines are drawn from the page's left edge and cut by its right one:
-        // twice as many of the narrowest characters as fit cover it.
-        double narrowest = fm.horizontalAdvance(QLatin1Char(' '));
-        for (char c : std::string_view("0123456789.-+e")) narrowest = std::min(narrowest, fm.horizontalAdvance(QLatin1Char(c)));
-        const std::size_t maxChars =
-            static_cast<std::size_t>(2 * std::max(page.width(), 1.0) / std::max(narrowest, 0.5)) + 16;
+        const QFontMetricsF fm(f, &printer);
+        const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+        const LineFit fit(f, fm);
+        testmode::clearPrintedLines();
         double y = fm.ascent();
-        std::string line;
-        for (;;) {
-            line.clear();
-            if (!next(line, maxChars)) break;
-            if (line.size() > maxChars) line.resize(maxChars);
+        auto print = [&](bool continued, std::string_view text) {
             if (y > page.height()) {
                 printer.newPage();
                 y = fm.ascent();
             }
-            painter.drawText(QPointF(0, y), QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+            std::string drawn(continued ? kContinued : std::string_view());
+            drawn += text;
+            const QString q = QString::fromUtf8(drawn.data(), static_cast<qsizetype>(drawn.size()));
+            painter.drawText(QPointF(0, y), q);
+            if (testmode::recordsPrintedLines()) testmode::recordPrintedLine(drawn, fm.horizontalAdvance(q), page.width());
             y += fm.lineSpacing();
+        };
+        const double width = std::max(page.width(), 1.0);
+        // A piece is a printed line's worth of the narrowest characters; the
+        // text held is kept to a few pieces, enough to see where a printed
+        // line ends.
+        const std::size_t piece = fit.mostChars(width);
+        std::size_t hold = 4 * piece + 8;
+        const std::size_t mostHeld = 64 * hold;
+        std::string held;       // text asked for and not printed yet
+        bool more = true;       // next has not said the text ended
+        bool continued = false; // held begins inside a line already begun
+        for (;;) {
+            std::size_t eol = held.find('\n');
+            while (eol == std::string::npos && more && held.size() < hold) {
+                std::string add;
+                more = next(add, piece);
+                held += add;
+                eol = held.find('\n');
+            }
+            const std::size_t end = eol == std::string::npos ? held.size() : eol;
+            const std::string_view line(held.data(), end);
+            if (continued) {
+                // The separators at a break are not carried over.
+                std::size_t lead = 0;
+                while (lead < end && isSeparator(line[lead])) ++lead;
+                if (lead == end && eol != std::string::npos) {
+                    held.erase(0, end + 1);   // the line ended in them
+                    continued = false;
+                    continue;
+                }
+                if (lead > 0) {
+                    held.erase(0, lead);
+                    continue;
+                }
+            }
+            if (held.empty() && !more) break;
+            const bool wholeLine = eol != std::string::npos || !more;
+            const std::size_t n = fit.fitting(continued ? kContinued : std::string_view(), line, width);
+            if (n >= end && wholeLine) {
+                print(continued, line);
+                held.erase(0, eol == std::string::npos ? end : end + 1);
+                continued = false;
+                continue;
+            }
+            if (n >= end && held.size() < mostHeld) {
+                // All that is held fits (characters narrower than a blank)
+                // and the line goes on: hold more to see where it breaks.
+                hold = 2 * std::max(hold, held.size());
+                continue;
+            }
+            // Break before the first value that does not fit: at the last
+            // separator up to there; a value wider than the room is cut.
+            std::size_t stop = line.substr(0, std::min(n + 1, end)).find_last_of(" \t");
+            if (stop == std::string_view::npos) stop = 0;
+            while (stop > 0 && isSeparator(line[stop - 1])) --stop;
+            if (stop == 0) stop = std::min(std::max(n, charLength(line[0])), end);
+            print(continued, line.substr(0, stop));
+            held.erase(0, stop);
+            continued = true;
         }
         painter.end();
         return 0;

@@ -225,6 +225,10 @@ bool printerAvailable();
 void record(const std::string& kind, const std::string& title, const std::string& text,
             int result, const std::string& path);
 void recordOpen(const std::string& what);
+bool runOpener();
+void clearPrintedLines();
+bool recordsPrintedLines();
+void recordPrintedLine(const std::string& text, double width, double pageWidth);
 void recordLaunch(const std::string& what);
 int monitorWidth();
 int monitorHeight();
@@ -237,5 +241,8 @@ int printAttribute(int attribute);
 int copyOut(const std::string& s, char* buf, std::size_t size);
 // Places a panel's menu bar across its top.
 void placeMenuBar(Panel& p);
+// Makes the shortcuts of the menu bars in a field's window win over the
+// field's own use of the same keys.
+void letMenuKeysThrough(QWidget* field);
 
 }  // namespace tqui

@@ -21,6 +21,9 @@ struct TestState {
     std::string printFile;
     bool printer = true;
     std::vector<std::string> opened;
+    bool runOpener = false;
+    bool recordPrinted = false;
+    std::vector<test::PrintedLine> printed;
     std::vector<std::string> launches;
     int monW = 0, monH = 0;
 };
@@ -53,6 +56,12 @@ void record(const std::string& kind, const std::string& title, const std::string
     ts().popups.push_back(test::PopupRecord{kind, title, text, result, path});
 }
 void recordOpen(const std::string& what) { ts().opened.push_back(what); }
+bool runOpener() { return ts().runOpener; }
+void clearPrintedLines() { ts().printed.clear(); }
+bool recordsPrintedLines() { return ts().on && ts().recordPrinted; }
+void recordPrintedLine(const std::string& text, double width, double pageWidth) {
+    ts().printed.push_back(test::PrintedLine{text, width, pageWidth});
+}
 void recordLaunch(const std::string& what) { ts().launches.push_back(what); }
 int monitorWidth() { return ts().monW; }
 int monitorHeight() { return ts().monH; }
@@ -70,6 +79,9 @@ void SetTestMode(bool on) {
         s.files.clear();
         s.prints.clear();
         s.opened.clear();
+        s.runOpener = false;
+        s.recordPrinted = false;
+        s.printed.clear();
         s.launches.clear();
         s.printFile.clear();
         s.printer = true;
@@ -85,6 +97,9 @@ void QueuePrintDialogAnswer(bool accept) { ts().prints.push_back(accept); }
 void SetPrintFile(const std::string& pdfPath) { ts().printFile = pdfPath; }
 void SetPrinterAvailable(bool available) { ts().printer = available; }
 const std::vector<std::string>& OpenedDocuments() { return ts().opened; }
+void SetRunOpener(bool run) { ts().runOpener = run; }
+void RecordPrintedLines(bool on) { ts().recordPrinted = on; }
+const std::vector<PrintedLine>& PrintedLines() { return ts().printed; }
 const std::vector<std::string>& Launches() { return ts().launches; }
 
 void SetMonitorSize(int width, int height) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,16 +13,24 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tqui {
 namespace {
@@ -60,6 +69,69 @@ QString findProgram(const QString& program) {
         if (fi.isFile() && fi.isExecutable()) return fi.absoluteFilePath();
     }
     return QStandardPaths::findExecutable(program);
+}
+
+// Openers started and not yet seen ending, with what to do when one fails;
+// looked at from the event loop while there are any.
+struct Opener {
+    pid_t pid;
+    std::function<void()> onFailure;
+};
+std::vector<Opener>& openers() {
+    static std::vector<Opener> v;
+    return v;
+}
+QPointer<QTimer> g_openerTimer;
+
+// Forgets each watched opener that has ended, and runs onFailure of those
+// that ended with a failure (an exit status other than 0, or a signal).
+void lookAtOpeners() {
+    std::vector<std::function<void()>> failed;
+    auto& list = openers();
+    for (auto it = list.begin(); it != list.end();) {
+        int status = 0;
+        const pid_t got = ::waitpid(it->pid, &status, WNOHANG);
+        if (got == 0 || (got < 0 && errno == EINTR)) {
+            ++it;
+            continue;
+        }
+        // Ended; or, when waitpid fails otherwise, not ours to wait for.
+        const bool ok = got < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (!ok && it->onFailure) failed.push_back(std::move(it->onFailure));
+        it = list.erase(it);
+    }
+    if (list.empty() && g_openerTimer) g_openerTimer->stop();
+    // Last: a failure may show a popup, whose event loop comes back here.
+    for (auto& f : failed) f();
+}
+
+// Starts the opener on a document without waiting for it, and watches it.
+bool startOpener(const QString& opener, const QString& document, std::function<void()> onFailure) {
+    QByteArray program = QFile::encodeName(opener);
+    QByteArray argument = document.toUtf8();
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    // The opener starts with the default signal handling and none blocked.
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t none, deflt;
+    sigemptyset(&none);
+    sigemptyset(&deflt);
+    sigaddset(&deflt, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &deflt);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int st = posix_spawn(&pid, program.constData(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (st != 0) return false;
+    openers().push_back(Opener{pid, std::move(onFailure)});
+    if (!g_openerTimer) {
+        g_openerTimer = new QTimer(QCoreApplication::instance());
+        g_openerTimer->setInterval(50);
+        QObject::connect(g_openerTimer, &QTimer::timeout, g_openerTimer, lookAtOpeners);
+    }
+    g_openerTimer->start();
+    return true;
 }
 
 }  // namespace
@@ -176,21 +248,28 @@ int LaunchExecutable(const char* commandLine) {
     return LaunchExecutable(program, args);
 }
 
-int OpenDocumentInDefaultViewer(const char* pathOrUrl) {
+int OpenDocumentInDefaultViewer(const char* pathOrUrl, std::function<void()> onFailure) {
     if (!pathOrUrl || !*pathOrUrl) return UIE_BAD_VALUE;
     // The desktop's opener picks the viewer; without it nothing can show the document.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) return UIE_NO_VIEWER;
     if (testmode::on()) {
         testmode::recordOpen(pathOrUrl);
-        return 0;
+        if (!testmode::runOpener()) return 0;
     }
     if (!ensureApp()) return UIE_NOT_INITIALIZED;
     QUrl url = QUrl::fromUserInput(qstr(pathOrUrl), QDir::currentPath(), QUrl::AssumeLocalFile);
-    return QProcess::startDetached(opener, {url.toString()}) ? 0 : UIE_NO_VIEWER;
+    // The opener hands the document to a viewer and ends, or ends with a
+    // failure when it finds none: its end is watched from the event loop,
+    // as it may also stay until the viewer closes.
+    return startOpener(opener, url.toString(), std::move(onFailure)) ? 0 : UIE_NO_VIEWER;
 }
 
-int LaunchDefaultWebBrowser(const char* pathOrUrl) { return OpenDocumentInDefaultViewer(pathOrUrl); }
+int tqui::test::OpenersRunning() { return static_cast<int>(openers().size()); }
+
+int LaunchDefaultWebBrowser(const char* pathOrUrl, std::function<void()> onFailure) {
+    return OpenDocumentInDefaultViewer(pathOrUrl, std::move(onFailure));
+}
 
 int FindPattern(const char* buffer, int startIndex, int numBytes, const char* pattern,
                 int caseSensitive, int startFromRight) {

@@ -53,57 +53,75 @@ void printGraph() {
     MessagePopup("Print Graph", "No printer is available: the graph cannot be printed.");
 }
 
-// The lines of the data text one at a time (without their newlines): the
-// three header lines, then one line per point. Of the store's own sweep;
-// before any measurement of the plan in force.
-class PrtDatLines {
+// The data text piece by piece: the three header lines, then one line per
+// point, each line ending in a newline. Of the store's own sweep; before any
+// measurement of the plan in force.
+class PrtDatPieces {
  public:
-  // false after the last line; a line ends once it holds maxChars characters.
-  bool next(std::string& line, std::size_t maxChars) {
+  // Appends the text that follows, a value or a line's end at a time, until
+  // out holds maxChars characters or more; false once the text has ended.
+  bool next(std::string& out, std::size_t maxChars) {
     const DatShape s = src_.shape;
-    if (k_ < 3) {
-      const char* label[3] = {"Repetition  Count: ", "Level Sweep Count: ", "Measurement Count: "};
-      const int count[3] = {s.nTrc, s.nLvl, s.nSmp};
-      line += label[k_];
-      line += std::to_string(count[k_]);
-      ++k_;
-      return true;
-    }
-    const long long i = k_ - 3;
-    if (i >= s.nSmp) return false;
-    ++k_;
-    const std::vector<double>& frq = *src_.anFrq;
-    tq::appendFixed(line, i < static_cast<long long>(frq.size()) ? frq[static_cast<std::size_t>(i)] : 0.0, 6);
-    for (int l = 0; l < s.nLvl && line.size() < maxChars; ++l) {
-      for (int t = 0; t < s.nTrc && line.size() < maxChars; ++t) {
+    const long long readings = static_cast<long long>(s.nLvl) * s.nTrc;
+    const std::size_t from = out.size();
+    while (out.size() == from || out.size() < maxChars) {
+      if (k_ < 3) {
+        const char* label[3] = {"Repetition  Count: ", "Level Sweep Count: ", "Measurement Count: "};
+        const int count[3] = {s.nTrc, s.nLvl, s.nSmp};
+        out += label[k_];
+        out += std::to_string(count[k_]);
+        out += '\n';
+        ++k_;
+        continue;
+      }
+      const long long i = k_ - 3;
+      if (i >= s.nSmp) return out.size() != from;
+      if (j_ < 0) {
+        const std::vector<double>& frq = *src_.anFrq;
+        tq::appendFixed(out, i < static_cast<long long>(frq.size()) ? frq[static_cast<std::size_t>(i)] : 0.0, 6);
+        j_ = 0;
+      } else if (j_ < readings) {
+        // Level step by level step, the traces inside each; a reading that a
+        // trace lacks prints as 0.
         double v = 0.0;
-        r.get(t, l, static_cast<int>(i), v);  // a reading that a trace lacks prints as 0
-        line += ' ';
-        tq::appendFixed(line, v, 3);
+        r.get(static_cast<int>(j_ % s.nTrc), static_cast<int>(j_ / s.nTrc), static_cast<int>(i), v);
+        out += ' ';
+        tq::appendFixed(out, v, 3);
+        ++j_;
+      } else {
+        out += '\n';
+        j_ = -1;
+        ++k_;
       }
     }
     return true;
   }
 
  private:
-  SwpPtr keep_ = r.swp;  // the sweep the lines describe stays while they are made
+  SwpPtr keep_ = r.swp;  // the sweep the text describes stays while it is made
   DatSource src_ = StoreSource();
-  long long k_ = 0;      // the next line
+  long long k_ = 0;      // the line being made
+  long long j_ = -1;     // in a point's line, the next reading (-1: its frequency)
 };
 
 void printData() {
-  PrtDatLines lines;
-  const int st = PrintTextLines([&](std::string& line, std::size_t maxChars) { return lines.next(line, maxChars); }, "");
+  PrtDatPieces text;
+  const int st = PrintTextLines([&](std::string& piece, std::size_t maxChars) { return text.next(piece, maxChars); }, "");
   if (st == UIE_NO_PRINTER)
     MessagePopup("Print Data", "No printer is available: the data cannot be printed.");
   else if (st == UIE_OUT_OF_MEMORY)
     MessagePopup("Print Data", "There is not enough memory to print the data.");
 }
 
+// The help document cannot be shown; why says what the desktop's opener did.
+void noViewer(const char* why) {
+  MessagePopup("Help", (std::string("No document viewer is installed to open Quanrel.MHT (the desktop's opener ") +
+                        why + ").").c_str());
+}
+
 void openHelp() {
-  if (LaunchDefaultWebBrowser(kHelpFile) == UIE_NO_VIEWER)
-    MessagePopup("Help", "No document viewer is installed to open Quanrel.MHT (the desktop's opener "
-                         "xdg-open is missing).");
+  if (LaunchDefaultWebBrowser(kHelpFile, [] { noViewer("xdg-open found none"); }) == UIE_NO_VIEWER)
+    noViewer("xdg-open is missing");
 }
 
 void about() {
@@ -114,13 +132,9 @@ void about() {
 }  // namespace
 
 std::string PrtDatText() {
-  PrtDatLines lines;
-  std::string out, line;
-  for (;;) {
-    line.clear();
-    if (!lines.next(line, SIZE_MAX)) break;
-    out += line;
-    out += '\n';
+  PrtDatPieces text;
+  std::string out;
+  while (text.next(out, SIZE_MAX)) {
   }
   return out;
 }

@@ -38,12 +38,33 @@ void SetPrintFile(const std::string& pdfPath);
 // Whether test-mode printing finds a printer (default true).
 void SetPrinterAvailable(bool available);
 
+// With true, text print jobs record the lines they draw (into the test's
+// PDF), each job's replacing the last's. Off by default and after
+// SetTestMode(true).
+void RecordPrintedLines(bool on);
+// One line that the last recorded text print job drew: its text as drawn (a
+// continuation with its indent), its width and the page's width, in the
+// printer's pixels.
+struct PrintedLine {
+    std::string text;
+    double width = 0;
+    double pageWidth = 0;
+};
+const std::vector<PrintedLine>& PrintedLines();
+
 // Stops listening as the first instance and removes its socket, as the
 // program's exit does: for a test process that ends without its exit handlers.
 void EndInstance();
 
-// Browser / viewer launches in test mode are recorded here instead of run.
+// Browser / viewer launches in test mode are recorded here (and not run,
+// unless SetRunOpener asks for it).
 const std::vector<std::string>& OpenedDocuments();
+// With true, test mode also runs the desktop's opener that it finds on the
+// search path (a stand-in that a test put there) after recording the
+// document. Off by default and after SetTestMode(true).
+void SetRunOpener(bool run);
+// Openers started whose end has not been seen yet.
+int OpenersRunning();
 // Programs started by LaunchExecutable in test mode: "program arg1 arg2 ..."
 // (found programs only; a missing one still gives -2).
 const std::vector<std::string>& Launches();

@@ -50,7 +50,7 @@ enum : int {
     UIE_BAD_AXIS_RANGE = -19,     // scaling refused (min >= max, log range <= 0)
     UIE_BUFFER_TOO_SMALL = -20,   // text was cut to fit the caller's buffer
     UIE_NO_PRINTER = -21,         // no printer is set up on this machine
-    UIE_NO_VIEWER = -22,          // no program opens documents (the desktop's opener is missing)
+    UIE_NO_VIEWER = -22,          // no program opens documents (the desktop's opener is missing or failed)
 };
 
 // ---------------------------------------------------------------------------
@@ -516,11 +516,15 @@ int SetPrintAttribute(int attribute, int value);
 // has no printer.
 int PrintPanel(int panel, const char* fileName, int scaling, int area, int showDialog);
 int PrintTextBuffer(const char* text, const char* fileName);
-// Prints the lines that next gives, one a call, until it returns false. A line
-// is asked for with the number of characters that certainly cover the page's
-// width: anything beyond them would not show, and is not printed.
+// Prints the text that next gives, a piece a call, until it returns false.
+// next appends the piece to an empty string: text of about maxChars
+// characters at most (a printed line's worth), '\n' ending a line. A line
+// wider than the page goes on over further printed lines, indented and
+// broken at a blank or tab between values; a value wider than the page is
+// cut between characters. The text is asked for as it is printed, so that
+// only a few printed lines' worth of it is held at a time.
 // UIE_OUT_OF_MEMORY when memory runs out (also when next throws std::bad_alloc).
-int PrintTextLines(const std::function<bool(std::string& line, std::size_t maxChars)>& next,
+int PrintTextLines(const std::function<bool(std::string& piece, std::size_t maxChars)>& next,
                    const char* fileName);
 
 // ---------------------------------------------------------------------------
@@ -550,10 +554,12 @@ int LaunchExecutable(const std::string& program, const std::vector<std::string>&
 // Command line split like a shell's words (double quotes group), never run by a shell.
 int LaunchExecutable(const char* commandLine);
 // Opens a file or URL in the desktop's default viewer or browser through the
-// desktop's opener (xdg-open). 0, UIE_NO_VIEWER when the opener is missing or
-// cannot start.
-int OpenDocumentInDefaultViewer(const char* pathOrUrl);
-int LaunchDefaultWebBrowser(const char* pathOrUrl);
+// desktop's opener (xdg-open), without waiting for it: 0 when the opener
+// started, UIE_NO_VIEWER when it is missing or cannot start. The opener ends
+// once it has handed the document to a viewer; when it ends with a failure
+// instead (it found no viewer), onFailure runs then, from the event loop.
+int OpenDocumentInDefaultViewer(const char* pathOrUrl, std::function<void()> onFailure = {});
+int LaunchDefaultWebBrowser(const char* pathOrUrl, std::function<void()> onFailure = {});
 // Index of pattern in buffer[start, start+numBytes) (-1 numBytes: to the terminator);
 // -1 when absent.
 int FindPattern(const char* buffer, int startIndex, int numBytes, const char* pattern,
