@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,36 @@ TEST_F(Gen, NonFiniteReadBacksFail) {
     reply(bad + "\n");
     EXPECT_EQ(tqGen_ChkFrq(ses, 3, 0.0), -1) << tag;
   }
+}
+
+// SCPI's stand-ins for "no result" (9.91E37, +-9.9E37, any notation) read back as
+// a level or frequency: TQ_ERROR_NOT_FINITE, the caller's value kept, and the
+// range checks refuse. A number below them is a value.
+TEST_F(Gen, ScpiNoResultReadBacksFail) {
+  for (const std::string& bad : {std::string("9.91E37"), std::string("9.91E+37"), std::string("9.9E37"),
+                                 std::string("+9.9E+37"), std::string("-9.9E37")}) {
+    double v = 99.0;
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), TQ_ERROR_NOT_FINITE) << bad;
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_GetRfLvl(ses, 1, v), TQ_ERROR_NOT_FINITE) << bad;
+    reply("LEV " + bad + "\n");
+    EXPECT_EQ(tqGen_GetRfLvl(ses, 9, v), TQ_ERROR_NOT_FINITE) << bad;
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_GetRfFrq(ses, 3, v), TQ_ERROR_NOT_FINITE) << bad;
+    EXPECT_EQ(v, 99.0) << bad;
+    // Even set to the very number the instrument answers, the check refuses.
+    reply("1\n");
+    reply(bad + "\n");
+    EXPECT_EQ(tqGen_ChkLvl(ses, 3, std::strtod(bad.c_str(), nullptr)), -1) << bad;
+  }
+  double v = 99.0;
+  reply("-12.5\n");
+  EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), 0);
+  EXPECT_EQ(v, -12.5);
+  reply("1E30\n");
+  EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), 0);
+  EXPECT_EQ(v, 1e30);
 }
 
 TEST_F(Gen, SetRfFrqSendsHz) {
