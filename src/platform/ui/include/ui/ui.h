@@ -336,8 +336,9 @@ int QuitUserInterface(int code);
 // the user-interface thread (from the event loop, or between the events that a
 // running callback processes) and should end RunUserInterface as the program's
 // Quit does. A second signal before the program has ended removes the instance
-// socket and ends the process at once. Without this, either signal removes the
-// instance socket and ends the process at once. UIE_BAD_VALUE for no quit.
+// socket and ends the process at once. Without this, once the instance check has
+// made its socket, either signal removes it and ends the process at once.
+// UIE_BAD_VALUE for no quit.
 int QuitOnTermSignals(void (*quit)());
 // Runs every pending event, including operator commits and their callbacks.
 int ProcessSystemEvents();
