@@ -1,7 +1,8 @@
 // "*IDN?" query round trips over VXI-11 and over a raw socket, both on loopback,
 // and the bare TCP round trip of a message of the same size measured in the same
 // run. The VXI-11 query is two RPC round trips (device_write, device_read); the
-// counter "ratio" of BM_Vxi11VersusTcp is its cost over twice the TCP round trip.
+// counter "ratio" of BM_Vxi11VersusTcpOneCpu, the headline figure, is its cost over
+// twice the TCP round trip, all threads on one CPU.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -11,11 +12,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "loopback_server.h"
 #include "visa/visa.h"
@@ -160,8 +163,20 @@ void BM_SocketQuery(benchmark::State& state) {
 }
 
 // Both measured in one loop, in alternating blocks of kBlock calls, so that machine
-// load hits both alike while each path stays warm within its block.
+// load hits both alike while each path stays warm within its block. Each pair of
+// blocks (their order alternating) gives one ratio; the counter "ratio" is the
+// median of those, which a block slowed by another process (a compiler taking the
+// CPU for a time slice) does not move. "ratio_of_sums" is the total VXI-11 time over
+// twice the total TCP time, which such a block does move. The times per call
+// ("vxi11_query_us", "tcp_rtt_us") are medians over the blocks as well.
 constexpr int kBlock = 16;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
 
 void versusTcp(benchmark::State& state) {
   Vxi11Bench b;
@@ -172,30 +187,48 @@ void versusTcp(benchmark::State& state) {
     return;
   }
   using Clock = std::chrono::steady_clock;
-  double vxiNs = 0, tcpNs = 0;
-  for (auto _ : state) {
+  const auto vxiBlock = [&] {
     const auto t0 = Clock::now();
     for (int i = 0; i < kBlock; ++i)
       if (!b.query()) state.SkipWithError("query failed");
-    const auto t1 = Clock::now();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+  };
+  const auto tcpBlock = [&] {
+    const auto t0 = Clock::now();
     for (int i = 0; i < kBlock; ++i)
       if (!client.roundTrip(kMessage)) state.SkipWithError("echo failed");
-    const auto t2 = Clock::now();
-    vxiNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    tcpNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+  };
+  double vxiNs = 0, tcpNs = 0;
+  std::vector<double> ratios, vxiUs, tcpUs;
+  bool vxiFirst = true;
+  for (auto _ : state) {
+    double v = 0, t = 0;
+    if (vxiFirst) {
+      v = vxiBlock();
+      t = tcpBlock();
+    } else {
+      t = tcpBlock();
+      v = vxiBlock();
+    }
+    vxiFirst = !vxiFirst;
+    vxiNs += v;
+    tcpNs += t;
+    if (t > 0) ratios.push_back(v / (2.0 * t));
+    vxiUs.push_back(v / kBlock / 1000.0);
+    tcpUs.push_back(t / kBlock / 1000.0);
   }
-  const double n = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["vxi11_query_us"] = vxiNs / n / 1000.0;
-  state.counters["tcp_rtt_us"] = tcpNs / n / 1000.0;
-  state.counters["ratio"] = tcpNs > 0 ? vxiNs / (2.0 * tcpNs) : 0.0;
+  state.counters["vxi11_query_us"] = median(vxiUs);
+  state.counters["tcp_rtt_us"] = median(tcpUs);
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_of_sums"] = tcpNs > 0 ? vxiNs / (2.0 * tcpNs) : 0.0;
 }
 
-void BM_Vxi11VersusTcp(benchmark::State& state) { versusTcp(state); }
-
-// The same comparison with the client and both servers on one CPU (threads take
-// the affinity of the thread that creates them): what each path costs to process,
-// apart from where the scheduler places the threads and what waking a thread on
-// another CPU costs.
+// The client and both servers on one CPU (threads take the affinity of the thread
+// that creates them): what each path costs to process, apart from where the
+// scheduler places the threads and what waking a thread on another CPU costs,
+// which vary from run to run with the machine's load and idle states. This is the
+// headline comparison.
 void BM_Vxi11VersusTcpOneCpu(benchmark::State& state) {
   cpu_set_t old;
   CPU_ZERO(&old);
@@ -215,11 +248,15 @@ void BM_Vxi11VersusTcpOneCpu(benchmark::State& state) {
   ::sched_setaffinity(0, sizeof old, &old);
 }
 
+// The same with the threads wherever the scheduler puts them: includes the
+// cross-CPU wake-ups, whose cost goes with the machine's load and idle states.
+void BM_Vxi11VersusTcp(benchmark::State& state) { versusTcp(state); }
+
 // Registered in this order on purpose, which a filtered run keeps: the CSV
 // format takes its columns from the first benchmark it reports, and only the
-// comparisons set counters (the same three), so they come first.
+// comparisons set counters (the same four), so they come first.
+BENCHMARK(BM_Vxi11VersusTcpOneCpu)->MinTime(2.0);
 BENCHMARK(BM_Vxi11VersusTcp);
-BENCHMARK(BM_Vxi11VersusTcpOneCpu);
 BENCHMARK(BM_TcpRoundTrip)->Arg(kMessage)->Arg(128);
 BENCHMARK(BM_Vxi11Query);
 BENCHMARK(BM_SocketQuery);

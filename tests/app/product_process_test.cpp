@@ -138,6 +138,62 @@ struct XServer {
   }
 };
 
+// The program copied into runDir, started on x with its own temporary and runtime
+// folder tmpDir; the window id of its run panel, "" when it is not shown within 30 s.
+std::string startProgram(Process& p, const XServer& x, const std::string& xdotool, const std::string& prog,
+                         const std::string& runDir, const std::string& tmpDir) {
+  p.start({prog},
+          {"PATH=/usr/bin:/bin", "HOME=" + runDir, "DISPLAY=" + x.display, "TMPDIR=" + tmpDir,
+           "XDG_RUNTIME_DIR=" + tmpDir},
+          runDir + "/out.txt");
+  // The run panel is shown once start-up (driver libraries included) is done.
+  std::string win;
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (win.empty() && Clock::now() < end && p.running()) {
+    std::istringstream ids(
+        run(x.display, xdotool + " search --onlyvisible --pid " + std::to_string(p.pid) + " --name Quanrel"));
+    ids >> win;
+    if (win.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return win;
+}
+
+// The program's own folders under dir: run (the copied binary) and tmp (its
+// temporary and runtime folder: its instance socket goes there, so that a program
+// open beside it for the same user is not taken for its first instance).
+struct ProgramDirs {
+  std::string run, tmp, prog, sock;
+  explicit ProgramDirs(const std::string& dir)
+      : run(dir + "/run"), tmp(dir + "/tmp"), prog(run + "/quanrel"),
+        sock(tmp + "/tqui-quanrel-" + std::to_string(::getuid())) {
+    fs::create_directories(run);
+    fs::create_directories(tmp);
+    fs::permissions(tmp, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  bool copyProgram() const {
+    const char* binDir = std::getenv("TQ_BIN_DIR");
+    if (binDir == nullptr) return false;
+    fs::copy_file(std::string(binDir) + "/quanrel", prog, fs::copy_options::overwrite_existing);
+    return true;
+  }
+};
+
+// An X server of its own, xdotool and the program in its own folders under dir.
+struct ProgramBench {
+  std::string xdotool;
+  XServer x;
+  ProgramDirs d;
+  explicit ProgramBench(const std::string& dir) : xdotool(findProgram("xdotool")), d(dir) {}
+  // "" when all is ready, else what is missing.
+  std::string setUp(const std::string& dir) {
+    if (xdotool.empty()) return "xdotool is missing (scripts/setup.sh installs it)";
+    if (!x.start(dir)) return "no X server: " + apptest::readFile(dir + "/xvfb.txt");
+    if (!d.copyProgram()) return "TQ_BIN_DIR is not set";
+    return {};
+  }
+  std::string start(Process& p) { return startProgram(p, x, xdotool, d.prog, d.run, d.tmp); }
+};
+
 struct Case {
   int g1, g2, an;        // types written into the configuration
   int g1Want, g2Want, anWant;  // types the program keeps without the driver libraries
@@ -146,25 +202,13 @@ struct Case {
 }  // namespace
 
 TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
-  const std::string xdotool = findProgram("xdotool");
-  ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/setup.sh installs it)";
-  XServer x;
-  ASSERT_TRUE(x.start(dir)) << apptest::readFile(dir + "/xvfb.txt");
-
-  const std::string runDir = dir + "/run";
-  fs::create_directories(runDir);
-  const std::string prog = runDir + "/quanrel";
-  const char* binDir = std::getenv("TQ_BIN_DIR");
-  ASSERT_NE(binDir, nullptr);
-  fs::copy_file(std::string(binDir) + "/quanrel", prog, fs::copy_options::overwrite_existing);
-
-  // The program's own temporary and runtime folders: its instance socket goes
-  // there, so that a program open beside it for the same user is not taken for
-  // its first instance.
-  const std::string tmpDir = dir + "/tmp";
-  fs::create_directories(tmpDir);
-  fs::permissions(tmpDir, fs::perms::owner_all, fs::perm_options::replace);
-  const std::string sock = tmpDir + "/tqui-quanrel-" + std::to_string(::getuid());
+  ProgramBench b(dir);
+  const std::string why = b.setUp(dir);
+  ASSERT_TRUE(why.empty()) << why;
+  const std::string& runDir = b.d.run;
+  const std::string& sock = b.d.sock;
+  const std::string& xdotool = b.xdotool;
+  const XServer& x = b.x;
 
   const Case cases[] = {
       {28, 28, 61, 15, 15, 52},
@@ -181,19 +225,7 @@ TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
     fs::copy_file(cfgPath(), runDir + "/QUANREL.cfg", fs::copy_options::overwrite_existing);
 
     Process p;
-    p.start({prog},
-            {"PATH=/usr/bin:/bin", "HOME=" + runDir, "DISPLAY=" + x.display, "TMPDIR=" + tmpDir,
-             "XDG_RUNTIME_DIR=" + tmpDir},
-            runDir + "/out.txt");
-    // The run panel is shown once start-up (driver libraries included) is done.
-    std::string win;
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (win.empty() && Clock::now() < end && p.running()) {
-      std::istringstream ids(run(x.display, xdotool + " search --onlyvisible --pid " + std::to_string(p.pid) +
-                                                " --name Quanrel"));
-      ids >> win;
-      if (win.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string win = b.start(p);
     ASSERT_FALSE(win.empty()) << apptest::readFile(runDir + "/out.txt");
     EXPECT_TRUE(fs::exists(sock)) << "the instance socket is not in the program's own folder";
 
@@ -222,4 +254,43 @@ TEST_F(AppTest, TheProgramLoadsNoTestDoubleAndFallsBackWithoutTheDrivers) {
     EXPECT_EQ(g2.Typ, c.g2Want);
     EXPECT_EQ(an.Typ, c.anWant);
   }
+}
+
+// SIGTERM and SIGINT end the program as its Quit does: through its exit, which
+// writes the settings and removes the instance socket. A second signal while it is
+// still ending removes the socket and ends it at once, by the signal.
+TEST_F(AppTest, TermAndIntSignalsEndTheProgramThroughItsExitAndLeaveNoSocket) {
+  ProgramBench b(dir);
+  const std::string why = b.setUp(dir);
+  ASSERT_TRUE(why.empty()) << why;
+  const ProgramDirs& d = b.d;
+  const std::string cfg = d.run + "/QUANREL.cfg";
+
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    fs::remove(cfg);  // the exit writes the file: its existence shows the exit ran
+    Process p;
+    ASSERT_FALSE(b.start(p).empty()) << apptest::readFile(d.run + "/out.txt");
+    ASSERT_TRUE(fs::exists(d.sock));
+    ::kill(p.pid, sig);
+    ASSERT_TRUE(p.wait(std::chrono::seconds(30))) << apptest::readFile(d.run + "/out.txt");
+    EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 0) << "status " << p.status;
+    EXPECT_FALSE(fs::exists(d.sock)) << "the program left its instance socket behind";
+    EXPECT_TRUE(fs::exists(cfg)) << "the settings were not written";
+  }
+
+  // Both signals at once (held while the program is stopped): the first asks to
+  // quit, the second ends it before the exit could run.
+  fs::remove(cfg);
+  Process p;
+  ASSERT_FALSE(b.start(p).empty()) << apptest::readFile(d.run + "/out.txt");
+  ASSERT_TRUE(fs::exists(d.sock));
+  ::kill(p.pid, SIGSTOP);
+  ::kill(p.pid, SIGTERM);
+  ::kill(p.pid, SIGINT);
+  ::kill(p.pid, SIGCONT);
+  ASSERT_TRUE(p.wait(std::chrono::seconds(30))) << apptest::readFile(d.run + "/out.txt");
+  EXPECT_TRUE(WIFSIGNALED(p.status)) << "status " << p.status;
+  EXPECT_FALSE(fs::exists(d.sock)) << "the program left its instance socket behind";
+  EXPECT_FALSE(fs::exists(cfg)) << "the exit ran after all";
 }

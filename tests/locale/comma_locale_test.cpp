@@ -22,6 +22,7 @@
 #include "quanrel/settings.h"
 #include "quanrel/sweepplan.h"
 #include "quanrel/tracestore.h"
+#include "temp_dir.h"
 #include "tqdevlib/analyzer.h"
 #include "tqdevlib/drvlib.h"
 #include "tqdevlib/generator.h"
@@ -230,9 +231,9 @@ std::string slurp(const std::string& path) {
 }
 
 TEST_F(CommaLocale, DataFileRoundTrip) {
-  char tmpl[] = "/tmp/tqcomma.XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/Results.dat";
+  const std::string dir = testtmp::make("tqcomma.");
+  ASSERT_FALSE(dir.empty()) << "no folder under " << testtmp::root();
+  const std::string path = dir + "/Results.dat";
   DelAllArr();
   NTrc = 1;
   NLvl = 1;
@@ -254,7 +255,7 @@ TEST_F(CommaLocale, DataFileRoundTrip) {
   EXPECT_EQ(v, -47.25);
   DelAllArr();
   std::remove(path.c_str());
-  ::rmdir(tmpl);
+  ::rmdir(dir.c_str());
 }
 
 TEST_F(CommaLocale, ConfigurationValuesRoundTrip) {

@@ -244,6 +244,20 @@ TEST_F(Ana, NonFiniteSweepTimeAndAcpResultsFail) {
   EXPECT_EQ(a, 1.0);
 }
 
+// SCPI's stand-ins for "no result" as the sweep time or an ACP result fail likewise.
+TEST_F(Ana, ScpiNoResultSweepTimeAndAcpResultsFail) {
+  for (const std::string& bad : {std::string("9.91E37"), std::string("9.9E+37"), std::string("-9.9E37")}) {
+    reply(bad + "\n");
+    double s = 0.25;
+    EXPECT_EQ(tqAna_GetSwt(ses, 45, s), TQ_ERROR_NOT_FINITE) << bad;
+    EXPECT_EQ(s, 0.25);
+    double a = 1, b = 1, c = 1;
+    reply("-30.5," + bad + ",-41\n");
+    EXPECT_EQ(tqAna_GetNpr(ses, 44, a, b, c), TQ_ERROR_NOT_FINITE) << bad;
+    EXPECT_EQ(a, 1.0);
+  }
+}
+
 TEST_F(Ana, GetNprOtherTypesOnlyClearTwoResults) {
   for (int t : {31, 45, 60, 30}) {
     double a = 1, b = 1, c = 1;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,29 +135,57 @@ TEST_F(Gen, GetRfLvlGarbageFails) {
   EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), visa::VI_ERROR_TMO);
 }
 
-// A read-back that no double holds (an overflow, NAN, INF) fails and leaves the
-// caller's value; the range checks refuse it, also for the value 0 that an
-// unconverted overflow would have matched.
+// The read-backs of bad (as a level, as a legacy generator's worded level, as a
+// frequency) fail with TQ_ERROR_NOT_FINITE and leave the caller's value; the range
+// checks refuse it, also for the value 0 that an unconverted overflow would have
+// matched and for the very number the instrument answers.
+void expectNoValue(int ses, const std::string& bad) {
+  double v = 99.0;
+  for (const int type : {3, 1}) {
+    visa::rec::pushReply(bad + "\n");
+    EXPECT_EQ(tqGen_GetRfLvl(ses, type, v), TQ_ERROR_NOT_FINITE) << type;
+  }
+  visa::rec::pushReply("LEV " + bad + "\n");
+  EXPECT_EQ(tqGen_GetRfLvl(ses, 9, v), TQ_ERROR_NOT_FINITE);
+  visa::rec::pushReply(bad + "\n");
+  EXPECT_EQ(tqGen_GetRfFrq(ses, 3, v), TQ_ERROR_NOT_FINITE);
+  EXPECT_EQ(v, 99.0);
+  std::vector<double> sets{0.0};
+  if (const double echo = std::strtod(bad.c_str(), nullptr); std::isfinite(echo)) sets.push_back(echo);
+  for (const double set : sets) {
+    visa::rec::pushReply("1\n");
+    visa::rec::pushReply(bad + "\n");
+    EXPECT_EQ(tqGen_ChkLvl(ses, 3, set), -1) << set;
+  }
+  visa::rec::pushReply("1\n");
+  visa::rec::pushReply(bad + "\n");
+  EXPECT_EQ(tqGen_ChkFrq(ses, 3, 0.0), -1);
+}
+
+// Numbers that no double holds: an overflow, NAN, INF.
 TEST_F(Gen, NonFiniteReadBacksFail) {
   const std::string digits400 = "1" + std::string(399, '0');
   for (const std::string& bad : {std::string("1E400"), std::string("-1E400"), digits400,
                                  std::string("NAN"), std::string("INF")}) {
-    const std::string tag = bad.substr(0, 8);
-    double v = 99.0;
-    reply(bad + "\n");
-    EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), TQ_ERROR_NOT_FINITE) << tag;
-    reply("LEV " + bad + "\n");
-    EXPECT_EQ(tqGen_GetRfLvl(ses, 9, v), TQ_ERROR_NOT_FINITE) << tag;
-    reply(bad + "\n");
-    EXPECT_EQ(tqGen_GetRfFrq(ses, 3, v), TQ_ERROR_NOT_FINITE) << tag;
-    EXPECT_EQ(v, 99.0) << tag;
-    reply("1\n");
-    reply(bad + "\n");
-    EXPECT_EQ(tqGen_ChkLvl(ses, 3, 0.0), -1) << tag;
-    reply("1\n");
-    reply(bad + "\n");
-    EXPECT_EQ(tqGen_ChkFrq(ses, 3, 0.0), -1) << tag;
+    SCOPED_TRACE(bad.substr(0, 8));
+    expectNoValue(ses, bad);
   }
+}
+
+// SCPI's stand-ins for "no result" (9.91E37 not a number, +-9.9E37 the infinities,
+// in any notation). A number below them is a value.
+TEST_F(Gen, ScpiNoResultReadBacksFail) {
+  for (const char* bad : {"9.91E37", "9.91E+37", "9.9E37", "+9.9E+37", "-9.9E37", "-9.90E+037"}) {
+    SCOPED_TRACE(bad);
+    expectNoValue(ses, bad);
+  }
+  double v = 99.0;
+  reply("-12.5\n");
+  EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), 0);
+  EXPECT_EQ(v, -12.5);
+  reply("1E30\n");
+  EXPECT_EQ(tqGen_GetRfLvl(ses, 3, v), 0);
+  EXPECT_EQ(v, 1e30);
 }
 
 TEST_F(Gen, SetRfFrqSendsHz) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ops_recording.h"
@@ -20,6 +21,20 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
+
+// Each reading type whose level arrives as a number in a reply text, with the text
+// around the level.
+struct LevelReply {
+  int type;
+  std::string before, after;  // the level's text goes between them
+  visa::ViUInt16 stb;         // served first where the reading polls the status byte
+};
+const LevelReply kLevelReplies[] = {
+    {45, "", "\n", 0},       {41, "", "\n", 0},     {35, "MA 1,", "\n", 0},
+    {59, "0,", "\n", 0},     {60, "1000000000,", "\n", 0x80},
+    {63, "", "\n", 0},       {65, "", "\n", 0x10},  {66, "", "\n", 0},
+    {67, "", "\n", 0},       {68, "", "\n", 0},
+};
 
 class Pwr : public opstest::Recording {
  protected:
@@ -40,6 +55,12 @@ class Pwr : public opstest::Recording {
     return k;
   }
   KrSet kr;
+  // One reading of c's type whose reply holds level in the place of the level.
+  int readLevel(const LevelReply& c, const std::string& level, double& dBm) {
+    if (c.stb) visa::rec::pushStb(c.stb);
+    reply(c.before + level + c.after);
+    return tqAna_GetPower(ses, c.type, 1e9, dBm, 0, 1, 0.01, 1);
+  }
 };
 
 // ---- fixed-frequency state ----
@@ -519,25 +540,12 @@ TEST_F(Pwr, LegacyMetersTuneThenRead) {
 // never a level of 0 dBm or NaN dBm reported as a success. (Where the reply is read
 // into its 100-character text, 400 digits arrive cut, which fails as well.)
 TEST_F(Pwr, NonFiniteLevelsAreFailedReadings) {
-  struct Case {
-    int type;
-    std::string before, after;  // the level's text goes between them
-    visa::ViUInt16 stb;         // served first where the reading polls the status byte
-  };
-  const Case cases[] = {
-      {45, "", "\n", 0},       {41, "", "\n", 0},     {35, "MA -12.5,", "\n", 0},
-      {59, "0,", "\n", 0},     {60, "1000000000,", "\n", 0x80},
-      {63, "", "\n", 0},       {65, "", "\n", 0x10},  {66, "", "\n", 0},
-      {67, "", "\n", 0},       {68, "", "\n", 0},
-  };
   const std::string digits400 = "1" + std::string(399, '0');
-  for (const Case& c : cases) {
+  for (const LevelReply& c : kLevelReplies) {
     for (const std::string& level : {std::string("1E400"), std::string("-1E400"), digits400,
                                      std::string("NAN"), std::string("INF"), std::string("-INF")}) {
-      if (c.stb) visa::rec::pushStb(c.stb);
-      reply(c.before + level + c.after);
       double dBm = 5;
-      EXPECT_NE(tqAna_GetPower(ses, c.type, 1e9, dBm, 0, 1, 0.01, 1), 0) << c.type << " " << level.substr(0, 8);
+      EXPECT_NE(readLevel(c, level, dBm), 0) << c.type << " " << level.substr(0, 8);
       EXPECT_EQ(dBm, 0.0) << c.type << " " << level.substr(0, 8);
     }
   }
@@ -547,6 +555,27 @@ TEST_F(Pwr, NonFiniteLevelsAreFailedReadings) {
   EXPECT_EQ(tqAna_GetPower(ses, 45, 1e9, dBm, 0, 1, 0.01, 1), TQ_ERROR_NOT_FINITE);
   reply("MA -12.5,NAN\n");
   EXPECT_EQ(tqAna_GetPower(ses, 35, 1e9, dBm, 0, 1, 0.01, 1), TQ_ERROR_NOT_FINITE);
+}
+
+// SCPI's stand-ins for "no result" (an overload, no measurement yet): 9.91E37 for
+// not a number, +9.9E37 and -9.9E37 for the infinities, in any notation, in the
+// place of each reading type's level: TQ_ERROR_NOT_FINITE and 0.0 left, never a
+// level of 9.91E37 dBm. Numbers below them, however large, are levels.
+TEST_F(Pwr, ScpiNoResultNumbersAreFailedReadings) {
+  for (const LevelReply& c : kLevelReplies) {
+    for (const char* level : {"9.91E37", "9.91E+37", "9.910000E+037", "+9.9E37", "9.9E+37", "-9.9E37",
+                              "-9.90E+37", "99.1e36", "1E38"}) {
+      double dBm = 5;
+      EXPECT_EQ(readLevel(c, level, dBm), TQ_ERROR_NOT_FINITE) << c.type << " " << level;
+      EXPECT_EQ(dBm, 0.0) << c.type << " " << level;
+    }
+    for (const auto& [text, value] : {std::pair<const char*, double>{"-47.25", -47.25}, {"1E30", 1e30},
+                                      {"-9.8E37", -9.8e37}}) {
+      double dBm = 5;
+      EXPECT_EQ(readLevel(c, text, dBm), 0) << c.type << " " << text;
+      EXPECT_EQ(dBm, value) << c.type << " " << text;
+    }
+  }
 }
 
 TEST_F(Pwr, NonAnalyzerTypesReadNothing) {

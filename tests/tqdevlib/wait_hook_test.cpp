@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 #include "ops_recording.h"
 #include "tqdevlib/power.h"
@@ -15,8 +16,6 @@ using opstest::clockMs;
 using opstest::Lines;
 using opstest::waits;
 using ::testing::ElementsAre;
-using ::testing::Each;
-using ::testing::Le;
 
 namespace {
 
@@ -46,6 +45,11 @@ class WaitHook : public opstest::Recording {
     Recording::TearDown();
   }
   static Lines log() { return visa::rec::log(); }
+  // A clock that moves only by the waits (and the hook's pauses), so that the
+  // slices of a wait come out exact.
+  static void stillClock() {
+    tq::setPace({opstest::fakeWait, [] { return clockMs(); }});
+  }
 };
 
 double sum(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
@@ -53,17 +57,17 @@ double sum(const std::vector<double>& v) { return std::accumulate(v.begin(), v.e
 }  // namespace
 
 TEST_F(WaitHook, TheSettlingWaitRunsInSlicesWithTheHookBetween) {
+  stillClock();
   visa::rec::pushReply("-20.5\n");
   double dBm = 0;
-  const std::int64_t t0 = clockMs();
   EXPECT_EQ(tqAna_GetPower(ses, 45, 1e9, dBm, 1.0, 1, 0.01, 0), 0);
-  const std::int64_t took = clockMs() - t0;
   EXPECT_EQ(dBm, -20.5);
-  // 1 s in slices of at most 20 ms, the hook before each and once at the end.
-  EXPECT_THAT(waits(), Each(Le(0.020 + 1e-12)));
-  EXPECT_GE(took, 1000);
-  EXPECT_LE(took, 1000 + 25);
-  EXPECT_GE(gCalls, 1000 / 21);
+  // 1 s in 50 slices of 20 ms, the hook before each and once at the end.
+  EXPECT_EQ(waits(), std::vector<double>(50, 0.020));
+  EXPECT_EQ(gCalls, 51);
+  EXPECT_EQ(clockMs(), 1000);
+  EXPECT_THAT(log(), ElementsAre("W FREQ:CENT 1000000000.0;*WAI\n", "W INIT;*WAI\n",
+                                 "W CALC:MARK:FUNC:SUMM:RMS:RES?\n", "R"));
 }
 
 TEST_F(WaitHook, StopDuringTheSettlingWaitEndsTheReadingAtOnce) {
@@ -77,19 +81,24 @@ TEST_F(WaitHook, StopDuringTheSettlingWaitEndsTheReadingAtOnce) {
 }
 
 TEST_F(WaitHook, AWaitNeverOutlastsItsLength) {
-  std::int64_t t0 = clockMs();
+  stillClock();
+  // 250 ms: twelve whole slices and the 10 ms left, the hook before each and at the end.
   EXPECT_EQ(tq::paceWait(0.25), 0);
-  EXPECT_GE(clockMs() - t0, 250);
-  EXPECT_LE(clockMs() - t0, 250 + 25);
-  // Time spent in the hook counts: a wait that the hook held past its end is over.
+  std::vector<double> slices(12, 0.020);
+  slices.push_back(0.010);
+  EXPECT_EQ(waits(), slices);
+  EXPECT_EQ(gCalls, 14);
+  EXPECT_EQ(clockMs(), 250);
+  // Time spent in the hook counts: a wait that the hook held past its end is over,
+  // with no slice waited after it.
   waits().clear();
   gCalls = 0;
   gPause = 5000;
-  t0 = clockMs();
+  clockMs() = 0;
   EXPECT_EQ(tq::paceWait(0.25), 0);
   EXPECT_TRUE(waits().empty());
   EXPECT_EQ(gCalls, 1);
-  EXPECT_LE(clockMs() - t0, 5000 + 5);
+  EXPECT_EQ(clockMs(), 5000);
 }
 
 TEST_F(WaitHook, StopBetweenTheStatusByteReadsEndsThePoll) {

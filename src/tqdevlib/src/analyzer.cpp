@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cmdtable.h"
+#include "no_result.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
 #include "tqdevlib/status.h"
@@ -186,7 +187,7 @@ int tqAna_GetSwt(int session, int type, double& s) {
       return 0;
   }
   if (st != 0) return st;
-  if (!std::isfinite(got)) return TQ_ERROR_NOT_FINITE;
+  if (tq::isNoResult(got)) return TQ_ERROR_NOT_FINITE;
   s = got;
   return 0;
 }

@@ -2,6 +2,7 @@
 // results, the whole set-up, and the reading of the three results.
 #include <cmath>
 
+#include "no_result.h"
 #include "reply_scan.h"
 #include "tqdevlib/analyzer.h"
 #include "tqdevlib/devtypes.h"
@@ -51,7 +52,7 @@ int tqAna_GetNpr(int session, int type, double& first, double& second, double& t
   double a = 0, b = 0, c = 0;
   if (!(scan.number(a) && scan.anyChar() && scan.number(b) && scan.anyChar() && scan.number(c)))
     return visa::VI_ERROR_INV_FMT;
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return TQ_ERROR_NOT_FINITE;
+  if (tq::isNoResult(a) || tq::isNoResult(b) || tq::isNoResult(c)) return TQ_ERROR_NOT_FINITE;
   first = a;
   second = b;
   third = c;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cmdtable.h"
+#include "no_result.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
 #include "tqdevlib/status.h"
@@ -115,7 +116,7 @@ int query(const Cmd& c, TqKg28GetRFLevel entry, int session, double& v) {
 
 // Read-back with a flag telling whether the type has a read-back at all (the range
 // checks must not compare against a value that was never written). v is written only
-// with a finite value.
+// with a value (tq::isNoResult).
 int readBack(const Table& t, TqKg28GetRFLevel entry, int session, int type, double& v, bool& read) {
   const Cmd& c = at(t, type);
   read = c.kind != Kind::None;
@@ -123,7 +124,7 @@ int readBack(const Table& t, TqKg28GetRFLevel entry, int session, int type, doub
   double got = v;
   const int st = query(c, entry, session, got);
   if (st != 0) return st;
-  if (!std::isfinite(got)) return TQ_ERROR_NOT_FINITE;
+  if (tq::isNoResult(got)) return TQ_ERROR_NOT_FINITE;
   v = got;
   return 0;
 }

@@ -1,6 +1,7 @@
 // The power reading of one sweep point: tune, settle, read, convert to dBm.
 #include <cmath>
 
+#include "no_result.h"
 #include "reply_scan.h"
 #include "tqdevlib/devtypes.h"
 #include "tqdevlib/drvlib.h"
@@ -263,9 +264,9 @@ int tqAna_GetPower(int session, int type, double Hz, double& dBm, double delay, 
                    double markerPos, int fast) {
   dBm = 0.0;
   int st = reading(session, type, Hz, dBm, delay, marker, markerPos, fast);
-  // A reply that overflowed or said NAN or INF is no level: the reading fails and
-  // leaves 0.0, never an infinite or NaN level.
-  if (!std::isfinite(dBm)) {
+  // A reply that overflowed, said NAN or INF or gave SCPI's stand-in for no result
+  // is no level: the reading fails and leaves 0.0, never a level of 9.9E37 dBm.
+  if (tq::isNoResult(dBm)) {
     dBm = 0.0;
     if (st == 0) st = TQ_ERROR_NOT_FINITE;
   }

@@ -13,6 +13,7 @@
 #include "quanrel/tracestore.h"
 #include "quanrelsrc/ids.h"
 #include "sim/inprocess.h"
+#include "temp_dir.h"
 #include "tqdevlib/sessions.h"
 #include "ui/ui.h"
 
@@ -82,9 +83,8 @@ void AppTest::SetUp() {
   tqui::test::SetTestMode(true);
   resetProgramState();
   setBench(benchText());
-  char tmpl[] = "/tmp/quanrel-app-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir = tmpl;
+  dir = testtmp::make("quanrel-app-");
+  ASSERT_FALSE(dir.empty()) << "no folder under " << testtmp::root();
   key = "quanrel-test-" + std::to_string(getpid()) + "-" + std::to_string(gCount++);
 }
 

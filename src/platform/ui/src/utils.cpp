@@ -1,5 +1,6 @@
 // Utilities: duplicate-instance check, directories, launching programs and
 // documents, pattern search, upper-casing, rounding.
+#include "quit_signals.h"
 #include "registry.h"
 #include "ui/testing.h"
 
@@ -184,6 +185,8 @@ int CheckForDuplicateAppInstance(int activateOther, int* isDuplicate, const char
     std::atexit([] {
         if (g_instanceServer && !g_instanceSocket.empty()) ::unlink(g_instanceSocket.c_str());
     });
+    // Nor is it left behind by SIGTERM or SIGINT.
+    removeSocketOnSignals(g_instanceSocket);
     return 0;
 }
 
@@ -192,6 +195,7 @@ void tqui::test::EndInstance() {
     delete g_instanceServer.data();  // closes and removes its socket
     if (!g_instanceSocket.empty()) ::unlink(g_instanceSocket.c_str());
     g_instanceSocket.clear();
+    forgetSignalSocket();
 }
 
 int GetProjectDir(std::string* dir) {

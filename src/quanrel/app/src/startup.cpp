@@ -225,6 +225,11 @@ int QuanrelMain(int argc, char** argv) {
     return -1;
   }
   sim::installInProcess();
+  // SIGTERM and SIGINT (a logout, kill, Ctrl+C) are taken as the Quit button: a
+  // running sweep ends at its next point and restores the instruments, and the
+  // exit below writes the settings and closes the sessions. One that comes during
+  // the start is taken when the event loop begins.
+  QuitOnTermSignals([] { cbRun(hRun, R_QUIT, EVENT_COMMIT, nullptr, 0, 0); });
   int duplicate = 0;
   if (AppStart(argc > 0 ? argv[0] : "", StartOpt{}, &duplicate) != 0) return -1;
   if (duplicate != 0) return 0;

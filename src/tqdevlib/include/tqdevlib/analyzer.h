@@ -18,8 +18,9 @@ int tqAna_SetAtten(int session, int type, int& att, int& automatic);
 int tqAna_SetRbw(int session, int type, double Hz);
 int tqAna_SetVbw(int session, int type, double Hz);
 int tqAna_SetSwt(int session, int type, double s);
-// Writes s only for a type with a sweep-time query, and only a finite value: a reply
-// that overflows or is NAN or INF gives TQ_ERROR_NOT_FINITE (status.h).
+// Writes s only for a type with a sweep-time query, and only a value: a reply that
+// overflows, says NAN or INF or is SCPI's 9.91E37 or +-9.9E37 for "no result" gives
+// TQ_ERROR_NOT_FINITE (status.h).
 int tqAna_GetSwt(int session, int type, double& s);
 int tqAna_SetFrq(int session, int type, double Hz);
 int tqAna_SetSpn(int session, int type, double Hz);

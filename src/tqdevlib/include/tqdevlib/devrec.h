@@ -4,8 +4,8 @@
 
 #include "tqdevlib/fix_text.h"
 
-// Parts-named records and constants live at global scope, as the program refers
-// to them everywhere; FixText is the project's own helper.
+// The records and constants live at global scope under their short names, as the
+// whole program refers to them; so does FixText, the records' text field.
 using tq::FixText;
 
 // Interface codes (DevRec::Ift).

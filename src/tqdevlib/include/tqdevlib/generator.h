@@ -8,8 +8,9 @@
 // All return 0 on success, otherwise the VISA or driver status of the failed call.
 int tqGen_SetRfOn(int session, int type, int on);
 int tqGen_SetRfLvl(int session, int type, double dBm);
-// Writes dBm only for a type with a read-back command, and only a finite value: a
-// reply that overflows or is NAN or INF gives TQ_ERROR_NOT_FINITE (status.h).
+// Writes dBm only for a type with a read-back command, and only a value: a reply
+// that overflows, says NAN or INF or is SCPI's 9.91E37 or +-9.9E37 for "no result"
+// gives TQ_ERROR_NOT_FINITE (status.h).
 int tqGen_GetRfLvl(int session, int type, double& dBm);
 int tqGen_SetRfFrq(int session, int type, double Hz);
 // Writes Hz likewise. The USB generator (28) is set to the whole 10 Hz of Hz.

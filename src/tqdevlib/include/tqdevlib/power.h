@@ -16,7 +16,8 @@ int tqAna_SetFreCfg(DevRec an, KaSet ka, KrSet& kr);
 
 // Tunes to Hz, waits delay seconds, takes one reading into dBm (set to 0.0 first).
 // marker: place the marker at markerPos (s); fast: read the marker (1) or the RMS
-// result (0). A reading that yields no number, or no finite one, returns a nonzero
+// result (0). A reading that yields no number, or no finite one (also SCPI's
+// 9.91E37 and +-9.9E37 for "no result", TQ_ERROR_NOT_FINITE), returns a nonzero
 // status; dBm then holds 0.0 unless a partly received reply gave a finite level.
 int tqAna_GetPower(int session, int type, double Hz, double& dBm, double delay,
                    int marker, double markerPos, int fast);

@@ -332,6 +332,14 @@ int RunUserInterface();
 // Ends the innermost RunUserInterface with code (also when called from a
 // callback running inside ProcessSystemEvents).
 int QuitUserInterface(int code);
+// SIGTERM and SIGINT end the program through its own exit path: quit is called on
+// the user-interface thread (from the event loop, or between the events that a
+// running callback processes) and should end RunUserInterface as the program's
+// Quit does. A second signal before the program has ended removes the instance
+// socket and ends the process at once. Without this, once the instance check has
+// made its socket, either signal removes it and ends the process at once.
+// UIE_BAD_VALUE for no quit.
+int QuitOnTermSignals(void (*quit)());
 // Runs every pending event, including operator commits and their callbacks.
 int ProcessSystemEvents();
 // Draws what is pending (graph updates, changed texts) without operator events.
