@@ -17,11 +17,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "sim/server_process.h"
+#include "temp_dir.h"
 #include "visa/visa.h"
 
 namespace {
@@ -328,3 +331,26 @@ TEST(SimServerResources, EndlessReplyOnASocketKeepsTheLogShort) {
 }
 
 }  // namespace
+
+// The server's scratch folder (its bench file and log) is made under TMPDIR, where
+// the caller keeps its temporary files, and goes when the server ends.
+TEST(SimServerResources, ScratchFolderIsMadeUnderTmpdirAndRemoved) {
+  const std::string outer = testtmp::make("tqsimd-tmpdir-");
+  ASSERT_FALSE(outer.empty());
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TMPDIR", outer.c_str(), 1);
+  std::vector<std::string> inside;
+  {
+    sim::ServerProcess srv(kBench);
+    ASSERT_TRUE(srv.ok()) << srv.error();
+    for (const auto& e : std::filesystem::directory_iterator(outer))
+      inside.push_back(e.path().filename().string());
+  }
+  const bool emptyAfter = std::filesystem::is_empty(outer);
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  std::filesystem::remove_all(outer);
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_EQ(inside[0].rfind("tqsimd-", 0), 0u) << inside[0];
+  EXPECT_TRUE(emptyAfter);
+}

@@ -58,9 +58,11 @@ std::string tqsimdPath() {
 }
 
 ServerProcess::ServerProcess(std::string_view benchText, bool withLog, int readyTimeoutMs) {
-  char tmpl[] = "/tmp/tqsimd-XXXXXX";
-  if (!::mkdtemp(tmpl)) {
-    error_ = "cannot make a temporary folder";
+  // The server's folder goes where the caller keeps its temporary files.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tqsimd-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) {
+    error_ = "cannot make a temporary folder in " + tmpl.substr(0, tmpl.size() - 14);
     return;
   }
   dir_ = tmpl;
