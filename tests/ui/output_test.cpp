@@ -170,7 +170,11 @@ std::vector<std::string> words(const std::string& text) {
 
 std::string valueRow(int from, int count, const char* sep) {
     std::string row = "100.000000";
-    for (int i = from; i < from + count; ++i) row += sep + std::to_string(-i) + ".250";
+    for (int i = from; i < from + count; ++i) {
+        row += sep;
+        row += std::to_string(-i);
+        row += ".250";
+    }
     return row;
 }
 
