@@ -204,6 +204,20 @@ void growTo(DatContent& d, std::size_t points) {
     for (TrcLvl& l : t.Lvl) l.Val.resize(points);
 }
 
+// Reads point i in the file's order: its frequency, then trace by trace with
+// the level steps inside. got counts the values read; false at the first
+// value that is missing or not a number.
+bool readPoint(Input& in, DatContent& d, std::size_t i, std::size_t& got) {
+  if (!in.number(d.anFrq[i])) return false;
+  ++got;
+  for (Trace& t : d.store.traces())
+    for (TrcLvl& l : t.Lvl) {
+      if (!in.number(l.Val[i])) return false;
+      ++got;
+    }
+  return true;
+}
+
 int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
   int nTrc = 0, nLvl = 0, nSmp = 0;
   // One byte beyond the header's room shows whether a count ends at its edge.
@@ -262,26 +276,10 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
     return -1;
   }
   d.anFrq.reserve(n);
-  // The file's order: per point, trace by trace with the level steps inside.
   std::size_t got = 0, made = 0;
-  bool complete = true;
-  for (std::size_t i = 0; i < n && complete; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (i == made) growTo(d, made = std::min(n, made + kGrowPoints));
-    if (!in.number(d.anFrq[i])) {
-      complete = false;
-      break;
-    }
-    ++got;
-    for (Trace& t : d.store.traces()) {
-      for (TrcLvl& l : t.Lvl) {
-        if (!in.number(l.Val[i])) {
-          complete = false;
-          break;
-        }
-        ++got;
-      }
-      if (!complete) break;
-    }
+    if (!readPoint(in, d, i, got)) break;
   }
   if (in.readError()) {
     why = "It cannot be read" + errText(in.readErrno()) + ".";
@@ -292,7 +290,7 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
     return -1;
   }
   growTo(d, n);
-  d.complete = complete;
+  d.complete = got == named;
   if (opt.forStore) {
     d.nrm.assign(n, 0.0);
     // The file keeps the analyzer frequencies and the counts only; its traces
