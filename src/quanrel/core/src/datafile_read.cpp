@@ -195,6 +195,7 @@ std::string mibUp(std::size_t b) { return num(b / (1u << 20) + (b % (1u << 20) !
 std::string mibDown(std::size_t b) { return num(b / (1u << 20)) + " MB"; }
 // " (the system's text)", or "" without an error number.
 std::string errText(int err) { return err != 0 ? std::string(" (") + std::strerror(err) + ")" : std::string(); }
+std::string cannotRead(int err) { return "It cannot be read" + errText(err) + "."; }
 
 // Makes every array of the new store hold its first `points` points, within
 // the room it was allocated with (nothing moves).
@@ -282,7 +283,7 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
     if (!readPoint(in, d, i, got)) break;
   }
   if (in.readError()) {
-    why = "It cannot be read" + errText(in.readErrno()) + ".";
+    why = cannotRead(in.readErrno());
     return -1;
   }
   if (named - got > kMaxMissing) {
@@ -304,19 +305,29 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
   return 0;
 }
 
-// Any allocation that fails refuses the file. why has room for any reason
-// made before, so that saying that memory ran out takes none.
-template <class Fn>
-int refusingFailedAllocations(std::string& why, Fn&& fn) {
-  try {
-    why.reserve(kWhyRoom);
-    return fn();
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+// Memory ran out: the reason says so within the room reserved for it
+// beforehand, so that saying it takes no memory.
+void sayNoMemory(std::string& why) {
   why.clear();
   if (why.capacity() >= kWhyRoom) why = kNoMemory;
-  return -1;
+}
+
+// Runs fn(reason) and gives its result; any allocation that fails refuses
+// the file. why (when given) receives the reason, "" for a file that was read.
+template <class Fn>
+int refusingFailedAllocations(std::string* why, Fn&& fn) {
+  std::string w;
+  int st = -1;
+  try {
+    w.reserve(kWhyRoom);
+    st = fn(w);
+  } catch (const std::bad_alloc&) {
+    sayNoMemory(w);
+  } catch (const std::length_error&) {
+    sayNoMemory(w);
+  }
+  if (why) *why = std::move(w);
+  return st;
 }
 
 // Says why a file could not be opened for reading.
@@ -330,20 +341,16 @@ std::string notOpened(const char* path, int err) {
 }  // namespace
 
 int ParseDatText(std::string_view text, DatContent& out, std::string* why) {
-  std::string w;
-  const int st = refusingFailedAllocations(w, [&] {
+  return refusingFailedAllocations(why, [&](std::string& w) {
     Input in(text);
     ReadOpt opt;
     opt.size = text.size();
     return parse(in, opt, out, w);
   });
-  if (why) *why = std::move(w);
-  return st;
 }
 
 int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep, std::string* why) {
-  std::string w;
-  const int st = refusingFailedAllocations(w, [&] {
+  return refusingFailedAllocations(why, [&](std::string& w) {
     if (!path) {
       w = "No file was named.";
       return -1;
@@ -358,7 +365,7 @@ int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep
     try {
       struct stat sb {};
       if (::fstat(fd, &sb) != 0 || sb.st_size < 0) {
-        w = "It cannot be read" + errText(errno) + ".";
+        w = cannotRead(errno);
       } else {
         Input in(fd);
         ReadOpt opt;
@@ -376,8 +383,6 @@ int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep
     out = std::move(d);
     return out.complete ? 0 : 1;
   });
-  if (why) *why = st < 0 ? std::move(w) : std::string();
-  return st;
 }
 
 void UseDatContent(DatContent& d) noexcept {
