@@ -143,16 +143,13 @@ class Input {
     const std::size_t have = pos() + keep;  // offset of the first byte not yet read
     if (have >= stop_) return false;
     const std::size_t want = std::min(kPiece, stop_ - have);
+    // What is kept is the start of one token, shorter than kMaxToken (a
+    // header word or a gap is never kept), so a piece always fits after it;
+    // anything longer ends the text here.
+    if (keep + want > buf_.size()) return false;
     base_ = pos();
-    if (keep + want > buf_.size()) {
-      // More kept than the buffer was made for: a larger one takes it.
-      std::vector<char> larger(keep + want);
-      std::copy(p_, end_, larger.data());
-      buf_.swap(larger);
-    } else if (keep && p_ != buf_.data()) {
-      // The unread part moves to the front; the two ranges may overlap.
-      std::memmove(buf_.data(), p_, std::min(keep, buf_.size()));
-    }
+    // The unread part moves to the front; the two ranges may overlap.
+    if (keep && p_ != buf_.data()) std::memmove(buf_.data(), p_, std::min(keep, buf_.size()));
     ssize_t n;
     do {
       n = ::read(fd_, buf_.data() + keep, want);
