@@ -852,6 +852,7 @@ TEST_F(DataFiles, APointCountEndingOnTheHeadersLastByteIsRead) {
     EXPECT_EQ(LoadDatFileFrom(p.c_str()), c.st) << "last digit at byte " << c.lastDigit;
     if (c.st == 0) {
       EXPECT_EQ(NSmp, 12) << "last digit at byte " << c.lastDigit;
+      ASSERT_EQ(AnFrq.size(), 12u) << "last digit at byte " << c.lastDigit;
       EXPECT_EQ(AnFrq.back(), 111) << "last digit at byte " << c.lastDigit;
     } else {
       EXPECT_EQ(whyRefused(p), "Its header does not end within its first 16 KiB.");
