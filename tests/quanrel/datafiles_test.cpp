@@ -475,6 +475,33 @@ TEST_F(DataFiles, ReaderReadsTheFileInPieces) {
   EXPECT_EQ(r.at(0, 0)->Val, (std::vector<double>{-150, 8}));
 }
 
+TEST_F(DataFiles, ValuesUpToTheLongestTokenAreReadWhereverThePiecesEnd) {
+  // The file is read in pieces of 64 KiB after the first 16,385 bytes, so a
+  // piece ends after byte 81,921. A value of 65,535 characters ("100.000...")
+  // that ends on that byte, just before it or just after it is read whole. A
+  // value longer than any piece that follows it is no number: the values end
+  // there.
+  const std::size_t kLen = (std::size_t(64) << 10) - 1;
+  auto value = [&](int k) {
+    std::string v = std::to_string(k) + ".";
+    return v + std::string(kLen - v.size(), '0');
+  };
+  const std::string head = "Repetition  Count: 1\nLevel Sweep Count: 1\nMeasurement Count: 2\n";
+  const std::string p = dir.path("long.dat");
+  for (const std::size_t lastByte : {81919, 81920, 81921, 81922, 81923}) {
+    const std::string text = head + std::string(lastByte - kLen - head.size(), ' ') + value(100) + " " + value(-1) +
+                             "\n" + value(200) + " " + value(-2) + "\n";
+    testutil::spit(p, text);
+    ASSERT_EQ(LoadDatFileFrom(p.c_str()), 0) << "first value ends on byte " << lastByte;
+    EXPECT_EQ(AnFrq, (std::vector<double>{100, 200})) << "first value ends on byte " << lastByte;
+    EXPECT_EQ(r.at(0, 0)->Val, (std::vector<double>{-1, -2})) << "first value ends on byte " << lastByte;
+  }
+  testutil::spit(p, head + "100 -1 " + std::string(200000, '7') + " -2\n");
+  ASSERT_EQ(LoadDatFileFrom(p.c_str()), 1);
+  EXPECT_EQ(AnFrq, (std::vector<double>{100, 0}));
+  EXPECT_EQ(r.at(0, 0)->Val, (std::vector<double>{-1, 0}));
+}
+
 TEST_F(DataFiles, EveryFailedAllocationRefusesTheFileAndKeepsTheStore) {
   make(1, 1, {7}, [](int, int, int) { return -7.0; });
   const std::string p = dir.path("ok.dat");
@@ -825,6 +852,7 @@ TEST_F(DataFiles, APointCountEndingOnTheHeadersLastByteIsRead) {
     EXPECT_EQ(LoadDatFileFrom(p.c_str()), c.st) << "last digit at byte " << c.lastDigit;
     if (c.st == 0) {
       EXPECT_EQ(NSmp, 12) << "last digit at byte " << c.lastDigit;
+      ASSERT_EQ(AnFrq.size(), 12u) << "last digit at byte " << c.lastDigit;
       EXPECT_EQ(AnFrq.back(), 111) << "last digit at byte " << c.lastDigit;
     } else {
       EXPECT_EQ(whyRefused(p), "Its header does not end within its first 16 KiB.");

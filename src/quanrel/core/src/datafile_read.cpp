@@ -143,16 +143,13 @@ class Input {
     const std::size_t have = pos() + keep;  // offset of the first byte not yet read
     if (have >= stop_) return false;
     const std::size_t want = std::min(kPiece, stop_ - have);
+    // What is kept is the start of one token, shorter than kMaxToken (a
+    // header word or a gap is never kept), so a piece always fits after it;
+    // anything longer ends the text here.
+    if (keep + want > buf_.size()) return false;
     base_ = pos();
-    if (keep + want > buf_.size()) {
-      // More kept than the buffer was made for: a larger one takes it.
-      std::vector<char> larger(keep + want);
-      std::copy(p_, end_, larger.data());
-      buf_.swap(larger);
-    } else if (keep && p_ != buf_.data()) {
-      // The unread part moves to the front; the two ranges may overlap.
-      std::memmove(buf_.data(), p_, std::min(keep, buf_.size()));
-    }
+    // The unread part moves to the front; the two ranges may overlap.
+    if (keep && p_ != buf_.data()) std::memmove(buf_.data(), p_, std::min(keep, buf_.size()));
     ssize_t n;
     do {
       n = ::read(fd_, buf_.data() + keep, want);
@@ -195,6 +192,7 @@ std::string mibUp(std::size_t b) { return num(b / (1u << 20) + (b % (1u << 20) !
 std::string mibDown(std::size_t b) { return num(b / (1u << 20)) + " MB"; }
 // " (the system's text)", or "" without an error number.
 std::string errText(int err) { return err != 0 ? std::string(" (") + std::strerror(err) + ")" : std::string(); }
+std::string cannotRead(int err) { return "It cannot be read" + errText(err) + "."; }
 
 // Makes every array of the new store hold its first `points` points, within
 // the room it was allocated with (nothing moves).
@@ -202,6 +200,20 @@ void growTo(DatContent& d, std::size_t points) {
   d.anFrq.resize(points);
   for (Trace& t : d.store.traces())
     for (TrcLvl& l : t.Lvl) l.Val.resize(points);
+}
+
+// Reads point i in the file's order: its frequency, then trace by trace with
+// the level steps inside. got counts the values read; false at the first
+// value that is missing or not a number.
+bool readPoint(Input& in, DatContent& d, std::size_t i, std::size_t& got) {
+  if (!in.number(d.anFrq[i])) return false;
+  ++got;
+  for (Trace& t : d.store.traces())
+    for (TrcLvl& l : t.Lvl) {
+      if (!in.number(l.Val[i])) return false;
+      ++got;
+    }
+  return true;
 }
 
 int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
@@ -262,29 +274,13 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
     return -1;
   }
   d.anFrq.reserve(n);
-  // The file's order: per point, trace by trace with the level steps inside.
   std::size_t got = 0, made = 0;
-  bool complete = true;
-  for (std::size_t i = 0; i < n && complete; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (i == made) growTo(d, made = std::min(n, made + kGrowPoints));
-    if (!in.number(d.anFrq[i])) {
-      complete = false;
-      break;
-    }
-    ++got;
-    for (Trace& t : d.store.traces()) {
-      for (TrcLvl& l : t.Lvl) {
-        if (!in.number(l.Val[i])) {
-          complete = false;
-          break;
-        }
-        ++got;
-      }
-      if (!complete) break;
-    }
+    if (!readPoint(in, d, i, got)) break;
   }
   if (in.readError()) {
-    why = "It cannot be read" + errText(in.readErrno()) + ".";
+    why = cannotRead(in.readErrno());
     return -1;
   }
   if (named - got > kMaxMissing) {
@@ -292,7 +288,7 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
     return -1;
   }
   growTo(d, n);
-  d.complete = complete;
+  d.complete = got == named;
   if (opt.forStore) {
     d.nrm.assign(n, 0.0);
     // The file keeps the analyzer frequencies and the counts only; its traces
@@ -306,19 +302,29 @@ int parse(Input& in, const ReadOpt& opt, DatContent& out, std::string& why) {
   return 0;
 }
 
-// Any allocation that fails refuses the file. why has room for any reason
-// made before, so that saying that memory ran out takes none.
-template <class Fn>
-int refusingFailedAllocations(std::string& why, Fn&& fn) {
-  try {
-    why.reserve(kWhyRoom);
-    return fn();
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+// Memory ran out: the reason says so within the room reserved for it
+// beforehand, so that saying it takes no memory.
+void sayNoMemory(std::string& why) {
   why.clear();
   if (why.capacity() >= kWhyRoom) why = kNoMemory;
-  return -1;
+}
+
+// Runs fn(reason) and gives its result; any allocation that fails refuses
+// the file. why (when given) receives the reason, "" for a file that was read.
+template <class Fn>
+int refusingFailedAllocations(std::string* why, Fn&& fn) {
+  std::string w;
+  int st = -1;
+  try {
+    w.reserve(kWhyRoom);
+    st = fn(w);
+  } catch (const std::bad_alloc&) {
+    sayNoMemory(w);
+  } catch (const std::length_error&) {
+    sayNoMemory(w);
+  }
+  if (why) *why = std::move(w);
+  return st;
 }
 
 // Says why a file could not be opened for reading.
@@ -332,20 +338,16 @@ std::string notOpened(const char* path, int err) {
 }  // namespace
 
 int ParseDatText(std::string_view text, DatContent& out, std::string* why) {
-  std::string w;
-  const int st = refusingFailedAllocations(w, [&] {
+  return refusingFailedAllocations(why, [&](std::string& w) {
     Input in(text);
     ReadOpt opt;
     opt.size = text.size();
     return parse(in, opt, out, w);
   });
-  if (why) *why = std::move(w);
-  return st;
 }
 
 int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep, std::string* why) {
-  std::string w;
-  const int st = refusingFailedAllocations(w, [&] {
+  return refusingFailedAllocations(why, [&](std::string& w) {
     if (!path) {
       w = "No file was named.";
       return -1;
@@ -360,7 +362,7 @@ int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep
     try {
       struct stat sb {};
       if (::fstat(fd, &sb) != 0 || sb.st_size < 0) {
-        w = "It cannot be read" + errText(errno) + ".";
+        w = cannotRead(errno);
       } else {
         Input in(fd);
         ReadOpt opt;
@@ -378,8 +380,6 @@ int ReadDatFile(const char* path, DatContent& out, std::size_t bytesPerLevelStep
     out = std::move(d);
     return out.complete ? 0 : 1;
   });
-  if (why) *why = st < 0 ? std::move(w) : std::string();
-  return st;
 }
 
 void UseDatContent(DatContent& d) noexcept {
