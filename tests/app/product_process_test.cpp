@@ -104,25 +104,12 @@ std::string run(const std::string& display, const std::string& cmd) {
   return out;
 }
 
-// An X server of its own on a free display number. A server that another test's
-// server, ending on the same number, has left without its socket takes no client:
-// it is replaced by a new one (up to three tries).
+// An X server of its own on a free display number.
 struct XServer {
   Process proc;
   std::string display;
 
-  bool start(const std::string& dir, const std::string& xdotool) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!launch(dir)) return false;
-      if (takesClients(xdotool)) return true;
-      proc.stop();
-      proc.status = -1;
-    }
-    return false;
-  }
-
- private:
-  bool launch(const std::string& dir) {
+  bool start(const std::string& dir) {
     const std::string xvfb = findProgram("Xvfb");
     if (xvfb.empty()) return false;
     int fds[2];
@@ -134,8 +121,10 @@ struct XServer {
       ::dup2(o, 1);
       ::dup2(o, 2);
       const std::string fd = std::to_string(fds[1]);
+      // -noreset: an X server resets when its last client leaves, and a client that
+      // connects meanwhile (the next program a test starts) is turned away.
       ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
+              "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -148,15 +137,6 @@ struct XServer {
     if (num.empty()) return false;
     display = ":" + num;
     return true;
-  }
-  // True once a client can connect (within 5 s).
-  bool takesClients(const std::string& xdotool) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end) {
-      if (!run(display, xdotool + " getdisplaygeometry").empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
   }
 };
 
@@ -209,7 +189,7 @@ struct ProgramBench {
   // "" when all is ready, else what is missing.
   std::string setUp(const std::string& dir) {
     if (xdotool.empty()) return "xdotool is missing (scripts/setup.sh installs it)";
-    if (!x.start(dir, xdotool)) return "no X server: " + apptest::readFile(dir + "/xvfb.txt");
+    if (!x.start(dir)) return "no X server: " + apptest::readFile(dir + "/xvfb.txt");
     if (!d.copyProgram()) return "TQ_BIN_DIR is not set";
     return {};
   }
