@@ -64,6 +64,36 @@ TEST(GpibStandIn, AFailedWriteIsClearedBeforeTheNextCommand) {
   ::dlclose(lib);
   ::unsetenv("TQVISA_GPIB_LIBRARY");
 }
+
+// A serial poll that fails once, while the instrument holds a reply (a wait for
+// "message available"): a serial poll reads no message, so nothing is cleared, the
+// next poll still shows the reply, and the read takes it.
+TEST(GpibStandIn, ASerialPollThatFailsClearsNothing) {
+  ::setenv("TQVISA_GPIB_LIBRARY", STANDIN_GPIB_PATH, 1);
+  void* lib = ::dlopen(STANDIN_GPIB_PATH, RTLD_NOW);
+  ASSERT_NE(lib, nullptr);
+  auto failNextPoll = reinterpret_cast<void (*)()>(::dlsym(lib, "standin_gpib_fail_next_poll"));
+  auto clears = reinterpret_cast<int (*)()>(::dlsym(lib, "standin_gpib_clears"));
+  ASSERT_NE(failNextPoll, nullptr);
+  ASSERT_NE(clears, nullptr);
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ASSERT_EQ(viOpen(rm, "GPIB0::9::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  const int before = clears();
+  ASSERT_EQ(viPrintf(vi, "ECHO kept\n"), VI_SUCCESS);
+  failNextPoll();
+  ViUInt16 stb = 0;
+  EXPECT_LT(viReadSTB(vi, &stb), VI_SUCCESS);
+  ASSERT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+  EXPECT_EQ(stb & 0x10, 0x10);
+  char buf[101] = {};
+  EXPECT_EQ(viScanf(vi, "%100c", buf), VI_SUCCESS);
+  EXPECT_STREQ(buf, "kept\n");
+  EXPECT_EQ(clears(), before);
+  viClose(rm);
+  ::dlclose(lib);
+  ::unsetenv("TQVISA_GPIB_LIBRARY");
+}
 #endif
 
 TEST(GpibLibrary, MissingLibraryIsReported) {

@@ -498,14 +498,23 @@ ViStatus viReadSTB(ViSession vi, ViUInt16* status) {
     *status = rec::detail::takeStb();
     return finish(r, VI_SUCCESS);
   }
-  // On a line without a serial poll the status byte is a query ("*STB?"): like
-  // any command it must not meet a reply left behind, and when it fails its own
-  // reply may still come.
-  if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
-  if (s->mode == Mode::system)
-    return s->api->readSTB ? failedIo(*s, s->api->readSTB(s->sysHandle, status)) : VI_ERROR_NSUP_OPER;
+  // On a line without a serial poll (a socket, a serial line) the status byte is
+  // a query ("*STB?"): like any command it must not meet a reply left behind, and
+  // when it fails its own reply may still come. A serial poll reads no message:
+  // it needs no recovery before it and leaves none behind, so that a poll that
+  // fails once while waiting for an instrument does not clear it.
+  const bool byQuery = s->rsrc.kind == RsrcKind::tcpipSocket || s->rsrc.kind == RsrcKind::asrl;
+  if (byQuery) {
+    if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
+  }
   ViUInt16 stb = 0;
-  const ViStatus st = failedIo(*s, s->backend->readStb(stb, s->io));
+  ViStatus st = VI_ERROR_NSUP_OPER;
+  if (s->mode == Mode::system) {
+    if (s->api->readSTB) st = s->api->readSTB(s->sysHandle, &stb);
+  } else {
+    st = s->backend->readStb(stb, s->io);
+  }
+  if (byQuery) failedIo(*s, st);
   if (st >= VI_SUCCESS) *status = stb;
   return finish(r, st);
 }
