@@ -234,6 +234,16 @@ TEST_F(SocketRecovery, AStatusByteQueryThatTimedOutIsRecoveredBeforeTheNextComma
   EXPECT_EQ(peer.connections(), 2);
 }
 
+// A viClear after a failed query empties only what has come so far: the reply
+// that comes after it still never answers the next command.
+TEST_F(SocketRecovery, AClearAfterAFailedQueryStillKeepsTheLateReplyOut) {
+  EXPECT_EQ(tqtest::boundedQuery(vi, "*STB?\n", kBoundMs).status, VI_ERROR_TMO);
+  EXPECT_EQ(viClear(vi), VI_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answer is sent
+  expectOwnIdentification();
+  EXPECT_EQ(peer.connections(), 2);
+}
+
 // An instrument whose first "*STB?" is answered 1.4 s late with 16, every later
 // one at once with 32.
 void lateFirstStatusInstrument(int fd, const std::atomic<bool>& stop, std::atomic<int>& asked) {

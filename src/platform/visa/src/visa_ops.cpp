@@ -479,11 +479,15 @@ ViStatus viClear(ViSession vi) {
   if (!s) return noSession();
   if (s->isRm) return VI_ERROR_NSUP_OPER;
   if (s->mode == Mode::recording) return finish(r, VI_SUCCESS);
-  // The clear is the recovery itself: whatever it returns, the next command goes
-  // ahead without another one.
-  s->leftovers = false;
-  if (s->mode == Mode::system)
+  if (s->mode == Mode::system) {
+    // The library's clear is the recovery itself: whatever it returns, the next
+    // command goes ahead without another one.
+    s->leftovers = false;
     return s->api->clear ? s->api->clear(s->sysHandle) : VI_ERROR_NSUP_OPER;
+  }
+  // A backend's clear empties what has come so far (on a socket or a serial line
+  // no more): what a failure before still sends is dropped before the next
+  // command all the same.
   return finish(r, s->backend->clear(s->io));
 }
 
