@@ -195,8 +195,7 @@ ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list
 }
 
 // query: as for vprintfOn. A read of its own drops nothing first: reading again
-// after a time-out may still take a slow reply. A query's reply that fails, be it
-// its read or its scan, marks the session for recovery.
+// after a time-out may still take a slow reply.
 ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap,
                   const Deadline* query = nullptr) {
   RecCheck r = recLog(s, vi, "R");
@@ -211,20 +210,20 @@ ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list*
   } else {
     const Deadline own(s->io.timeoutMs);
     const ViStatus st = readMessage(*s, msg, query ? *query : own);
-    if (st < VI_SUCCESS) return query ? failedIo(*s, st) : st;
+    if (st < VI_SUCCESS) return st;
   }
-  const ViStatus st = finish(r, fmt::scanRead(msg, fmt, ap));
-  return query ? failedIo(*s, st) : st;
+  return finish(r, fmt::scanRead(msg, fmt, ap));
 }
 
 // One deadline for the command and its reply; the recovery a failure before
-// asked for runs first.
+// asked for runs first. A reply that fails, be it its read or its scan, marks the
+// session for recovery (the command went out, so s is an instrument session).
 ViStatus vqueryfOn(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list* ap) {
   const SessionPtr s = table().find(vi);
   if (const ViStatus st = dropLeftovers(s); st < VI_SUCCESS) return st;
   const Deadline d(s ? s->io.timeoutMs : 0);
   ViStatus st = vprintfOn(vi, s, writeFmt, ap, &d);
-  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, ap, &d);
+  if (st >= VI_SUCCESS) st = failedIo(*s, vscanfOn(vi, s, readFmt, ap, &d));
   return st;
 }
 
