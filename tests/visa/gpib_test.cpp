@@ -41,6 +41,7 @@ class GpibStandIn : public ::testing::Test {
     ASSERT_NE(lib, nullptr);
     ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
     ASSERT_EQ(viOpen(rm, "GPIB0::9::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ASSERT_EQ(viClear(vi), VI_SUCCESS);  // nothing left by an earlier test
   }
   void TearDown() override {
     viClose(rm);
