@@ -479,6 +479,13 @@ TEST_F(Kg28, NonFiniteDriverReadBackFails) {
   EXPECT_EQ(tqGen_GetRfLvl(9, 28, v), TQ_ERROR_NOT_FINITE);
   EXPECT_EQ(v, 3.0);
   EXPECT_EQ(tqGen_ChkLvl(9, 28, 3.0), -1);
+  // The stand-in for "no result" is no level through the driver either.
+  pKgGLev = [](TqDrvHandle, double* level) -> TqDrvStatus {
+    *level = 9.91e37;
+    return 0;
+  };
+  EXPECT_EQ(tqGen_GetRfLvl(9, 28, v), TQ_ERROR_NOT_FINITE);
+  EXPECT_EQ(v, 3.0);
 }
 
 // Frequencies reach the driver through floating point: 1.009 MHz times 10^6 is

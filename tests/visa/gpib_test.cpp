@@ -32,20 +32,39 @@ TEST(GpibFakeLibrary, OpensAndReportsNoListener) {
 #endif
 
 #ifdef STANDIN_GPIB_PATH
+// A session on the stand-in library's instrument, with the library's test hooks.
+class GpibStandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TQVISA_GPIB_LIBRARY", STANDIN_GPIB_PATH, 1);
+    lib = ::dlopen(STANDIN_GPIB_PATH, RTLD_NOW);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, "GPIB0::9::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ASSERT_EQ(viClear(vi), VI_SUCCESS);  // nothing left by an earlier test
+  }
+  void TearDown() override {
+    viClose(rm);
+    if (lib) ::dlclose(lib);
+    ::unsetenv("TQVISA_GPIB_LIBRARY");
+  }
+  // Calls the hook of that name (a test fails when the library has none).
+  template <typename R = void>
+  R hook(const char* name) {
+    auto f = reinterpret_cast<R (*)()>(::dlsym(lib, name));
+    EXPECT_NE(f, nullptr) << name;
+    if (!f) return R();
+    return f();
+  }
+  int clears() { return hook<int>("standin_gpib_clears"); }
+  void* lib = nullptr;
+  ViSession rm = 0, vi = 0;
+};
+
 // A write that the board reports as timed out, while the instrument took the
 // command late and answers it: the device is cleared before the next command, so
 // that answer never passes for the next query's reply.
-TEST(GpibStandIn, AFailedWriteIsClearedBeforeTheNextCommand) {
-  ::setenv("TQVISA_GPIB_LIBRARY", STANDIN_GPIB_PATH, 1);
-  void* lib = ::dlopen(STANDIN_GPIB_PATH, RTLD_NOW);
-  ASSERT_NE(lib, nullptr);
-  auto failNextWrite = reinterpret_cast<void (*)()>(::dlsym(lib, "standin_gpib_fail_next_write"));
-  auto clears = reinterpret_cast<int (*)()>(::dlsym(lib, "standin_gpib_clears"));
-  ASSERT_NE(failNextWrite, nullptr);
-  ASSERT_NE(clears, nullptr);
-  ViSession rm = 0, vi = 0;
-  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-  ASSERT_EQ(viOpen(rm, "GPIB0::9::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+TEST_F(GpibStandIn, AFailedWriteIsClearedBeforeTheNextCommand) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
   const int before = clears();
   auto query = [&](const char* cmd, ViStatus want, const char* reply) {
@@ -55,14 +74,28 @@ TEST(GpibStandIn, AFailedWriteIsClearedBeforeTheNextCommand) {
     EXPECT_STREQ(buf, reply) << cmd;
     EXPECT_LE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << cmd;
   };
-  failNextWrite();
+  hook("standin_gpib_fail_next_write");
   query("ECHO first\n", VI_ERROR_TMO, "");
   query("ECHO second\n", VI_SUCCESS, "second\n");
   query("*IDN?\n", VI_SUCCESS, "STANDIN,GPIB,0,1\n");
   EXPECT_EQ(clears() - before, 1);
-  viClose(rm);
-  ::dlclose(lib);
-  ::unsetenv("TQVISA_GPIB_LIBRARY");
+}
+
+// A serial poll that fails once, while the instrument holds a reply (a wait for
+// "message available"): a serial poll reads no message, so nothing is cleared, the
+// next poll still shows the reply, and the read takes it.
+TEST_F(GpibStandIn, ASerialPollThatFailsClearsNothing) {
+  const int before = clears();
+  ASSERT_EQ(viPrintf(vi, "ECHO kept\n"), VI_SUCCESS);
+  hook("standin_gpib_fail_next_poll");
+  ViUInt16 stb = 0;
+  EXPECT_LT(viReadSTB(vi, &stb), VI_SUCCESS);
+  ASSERT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+  EXPECT_EQ(stb & 0x10, 0x10);
+  char buf[101] = {};
+  EXPECT_EQ(viScanf(vi, "%100c", buf), VI_SUCCESS);
+  EXPECT_STREQ(buf, "kept\n");
+  EXPECT_EQ(clears(), before);
 }
 #endif
 

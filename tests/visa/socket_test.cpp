@@ -234,6 +234,62 @@ TEST_F(SocketRecovery, AStatusByteQueryThatTimedOutIsRecoveredBeforeTheNextComma
   EXPECT_EQ(peer.connections(), 2);
 }
 
+// A viClear after a failed query empties only what has come so far: the reply
+// that comes after it still never answers the next command.
+TEST_F(SocketRecovery, AClearAfterAFailedQueryStillKeepsTheLateReplyOut) {
+  EXPECT_EQ(tqtest::boundedQuery(vi, "*STB?\n", kBoundMs).status, VI_ERROR_TMO);
+  EXPECT_EQ(viClear(vi), VI_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answer is sent
+  expectOwnIdentification();
+  EXPECT_EQ(peer.connections(), 2);
+}
+
+// An instrument whose first "*STB?" is answered 1.4 s late with 16, every later
+// one at once with 32.
+void lateFirstStatusInstrument(int fd, const std::atomic<bool>& stop, std::atomic<int>& asked) {
+  std::string line;
+  char c = 0;
+  while (!stop) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    if (::read(fd, &c, 1) != 1) return;
+    if (c != '\n') {
+      line.push_back(c);
+      continue;
+    }
+    if (line == "*STB?") {
+      if (asked++ == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+        sendAll(fd, "16\n");
+      } else {
+        sendAll(fd, "32\n");
+      }
+    }
+    line.clear();
+  }
+}
+
+// A status byte read after a failed one is a command too: the late answer to the
+// first never passes for its own.
+TEST_F(SocketRecovery, AStatusByteAfterAFailedOneGetsItsOwnAnswer) {
+  std::atomic<int> asked{0};
+  tqtest::TcpPeer late([&asked](int fd, const std::atomic<bool>& stop) { lateFirstStatusInstrument(fd, stop, asked); });
+  ViSession line = 0;
+  ASSERT_EQ(viOpen(rm, late.resource().c_str(), VI_NO_LOCK, 0, &line), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(line, VI_ATTR_TMO_VALUE, kTmoMs), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(line, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(line, VI_ATTR_IO_PROT, VI_PROT_4882_STRS), VI_SUCCESS);
+  ViUInt16 stb = 0xFFFF;
+  EXPECT_EQ(viReadSTB(line, &stb), VI_ERROR_TMO);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answer is sent
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(viReadSTB(line, &stb), VI_SUCCESS);
+  EXPECT_LE(tqtest::msSince(t0), kBoundMs);
+  EXPECT_EQ(stb, 32);
+  EXPECT_EQ(late.connections(), 2);
+  viClose(line);
+}
+
 TEST(SocketOpen, NobodyListeningIsNotFound) {
   ViSession rm = 0, vi = 0;
   ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);

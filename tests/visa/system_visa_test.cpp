@@ -128,11 +128,25 @@ TEST_F(SystemVisaRecovery, AFailedWriteOrReadIsClearedBeforeTheNextCommand) {
 }
 
 TEST_F(SystemVisaRecovery, AGoneSessionIsNotCleared) {
-  hook<void (*)(ViStatus)>("standin_next_write_status")(VI_ERROR_CONN_LOST);
-  EXPECT_EQ(viPrintf(vi, "ECHO gone\n"), VI_ERROR_CONN_LOST);
-  EXPECT_EQ(viPrintf(vi, "*RST\n"), VI_SUCCESS);
-  EXPECT_EQ(lastWrite(), "*RST\n");
-  EXPECT_EQ(clears(), clears0);
+  for (const ViStatus gone : {VI_ERROR_CONN_LOST, VI_ERROR_INV_OBJECT}) {
+    hook<void (*)(ViStatus)>("standin_next_write_status")(gone);
+    EXPECT_EQ(viPrintf(vi, "ECHO gone\n"), gone);
+    EXPECT_EQ(viPrintf(vi, "*RST\n"), VI_SUCCESS) << gone;
+    EXPECT_EQ(lastWrite(), "*RST\n") << gone;
+    EXPECT_EQ(clears(), clears0) << gone;
+  }
+}
+
+// An explicit viClear after a failure is the recovery: the next command does not
+// clear again.
+TEST_F(SystemVisaRecovery, AnExplicitClearIsTheRecovery) {
+  hook<void (*)(ViStatus)>("standin_next_write_status")(VI_ERROR_TMO);
+  EXPECT_EQ(viPrintf(vi, "ECHO first\n"), VI_ERROR_TMO);
+  EXPECT_EQ(viClear(vi), VI_SUCCESS);
+  std::string reply;
+  EXPECT_EQ(query("ECHO second\n", reply), VI_SUCCESS);
+  EXPECT_EQ(reply, "second\n");
+  EXPECT_EQ(clears() - clears0, 1);
 }
 
 // A clear that fails (here always) costs the one command it came before (not

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -333,6 +334,22 @@ TEST_F(Vxi11Recovery, ReadsThatBringNeitherDataNorAnEndAreAnError) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, kTmoMs), VI_SUCCESS);
   server.setReads(Reads::normal);
   expectReply(vi, "mine");
+}
+
+// A recovery that fails (an instrument without device clear whose output never
+// stops, so that it cannot be read away) costs the command it came before, which
+// is not sent; the command after it goes ahead without another recovery.
+TEST_F(Vxi11Recovery, ARecoveryThatFailsCostsOneCallOnly) {
+  server.refuseClear(true);
+  server.setReads(Reads::endless);
+  EXPECT_EQ(query(vi, "SILENT\n").status, VI_ERROR_TMO);
+  const int clears = server.clearCalls();
+  EXPECT_EQ(query(vi, "ECHO second\n").status, VI_ERROR_TMO);
+  server.setReads(Reads::normal);
+  expectReply(vi, "third");
+  EXPECT_EQ(server.clearCalls() - clears, 1);
+  const std::vector<std::string> got = server.messages();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "ECHO second\n"), 0);
 }
 
 // A query whose reply does not scan may leave the rest of the reply (after the

@@ -1,7 +1,8 @@
 // A stand-in for linux-gpib's C library with one message-based instrument behind
 // every address: "*IDN?" -> "STANDIN,GPIB,0,1\n", "ECHO <text>" -> "<text>\n",
 // replies queued until read or cleared (ibclr). Reads never wait: with nothing to
-// send they end with a time-out at once. Test hooks make a write misbehave.
+// send they end with a time-out at once. Test hooks make a write or a serial
+// poll misbehave.
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,7 @@ std::deque<std::string> gReplies;
 std::string gLastWrite;
 int gClears = 0;
 bool gFailNextWrite = false;
+bool gFailNextPoll = false;
 int gSta = 0, gErr = 0;
 long gCnt = 0;
 
@@ -76,6 +78,10 @@ STANDIN_EXPORT int ibclr(int) {
 
 STANDIN_EXPORT int ibrsp(int, char* spr) {
   std::lock_guard lock(gMu);
+  if (gFailNextPoll) {
+    gFailNextPoll = false;
+    return finish(ERR | TIMO, EABO, 0);
+  }
   *spr = gReplies.empty() ? 0 : 0x10;
   return finish(CMPL, 0, 1);
 }
@@ -93,6 +99,10 @@ STANDIN_EXPORT long ThreadIbcntl() { return gCnt; }
 STANDIN_EXPORT void standin_gpib_fail_next_write() {
   std::lock_guard lock(gMu);
   gFailNextWrite = true;
+}
+STANDIN_EXPORT void standin_gpib_fail_next_poll() {
+  std::lock_guard lock(gMu);
+  gFailNextPoll = true;
 }
 STANDIN_EXPORT int standin_gpib_clears() {
   std::lock_guard lock(gMu);

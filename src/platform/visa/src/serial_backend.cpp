@@ -179,9 +179,10 @@ class SerialBackend final : public Backend {
   ViStatus discardInput(const IoSettings& io) override {
     const std::int64_t settle = std::clamp(io.timeoutMs, kMinSettleMs, kMaxSettleMs);
     const std::int64_t giveUp = tq::monoMs() + kSettleTimesAtMost * settle;
+    std::int64_t quietSince = quietSinceMs_;
     char sink[4096];
     for (;;) {
-      const std::int64_t quietEnd = quietSinceMs_ + settle;
+      const std::int64_t quietEnd = quietSince + settle;
       const std::int64_t wait = std::max<std::int64_t>(0, std::min(quietEnd, giveUp) - tq::monoMs());
       const int w = waitFd(fd_.get(), POLLIN, static_cast<ViUInt32>(wait));
       if (w < 0) return VI_ERROR_CONN_LOST;
@@ -190,7 +191,7 @@ class SerialBackend final : public Backend {
         const ssize_t n = ::read(fd_.get(), sink, sizeof sink);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
           return VI_ERROR_CONN_LOST;  // readable but nothing there: the line is gone
-        quietSinceMs_ = tq::monoMs();
+        quietSince = tq::monoMs();
       }
       const std::int64_t now = tq::monoMs();
       if (now >= giveUp || (w == 0 && now >= quietEnd)) return VI_SUCCESS;
@@ -291,7 +292,7 @@ class SerialBackend final : public Backend {
   Fd fd_;
   Line line_;
   // Since when no byte is known to have come but those still waiting: the end of
-  // the last read or write, or the last byte dropped.
+  // the last read or write (the failure a recovery waits after, or a read since).
   std::int64_t quietSinceMs_ = 0;
 };
 

@@ -55,7 +55,7 @@ struct Session {
   // Set when a write, read, status-byte query or query failed: what the
   // instrument still sends of it (the rest of a reply, a reply to a command it
   // accepted late) is dropped before the next command written (not before a
-  // read), once; viClear resets it.
+  // read), once; the system library's viClear resets it.
   bool leftovers = false;
 };
 

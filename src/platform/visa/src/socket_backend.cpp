@@ -81,8 +81,9 @@ class SocketBackend final : public Backend {
     return readStbByQuery(*this, stb, io);
   }
 
-  // What a failed read did not take may still be on its way: the rest of a reply,
-  // or a reply that comes after its time-out, however late. On the connection
+  // What a failed call left may still be on its way: the rest of a reply, a reply
+  // that comes after its time-out however late, or the reply to a command the
+  // instrument took after the write gave up. On the connection
   // nothing tells it from the next reply, so the connection is closed and made
   // anew, as a device clear empties the instrument's output on VXI-11.
   ViStatus discardInput(const IoSettings&) override {

@@ -195,8 +195,7 @@ ViStatus vprintfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list
 }
 
 // query: as for vprintfOn. A read of its own drops nothing first: reading again
-// after a time-out may still take a slow reply. A query's reply that fails, be it
-// its read or its scan, marks the session for recovery.
+// after a time-out may still take a slow reply.
 ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list* ap,
                   const Deadline* query = nullptr) {
   RecCheck r = recLog(s, vi, "R");
@@ -211,20 +210,20 @@ ViStatus vscanfOn(ViSession vi, const SessionPtr& s, ViConstString fmt, va_list*
   } else {
     const Deadline own(s->io.timeoutMs);
     const ViStatus st = readMessage(*s, msg, query ? *query : own);
-    if (st < VI_SUCCESS) return query ? failedIo(*s, st) : st;
+    if (st < VI_SUCCESS) return st;
   }
-  const ViStatus st = finish(r, fmt::scanRead(msg, fmt, ap));
-  return query ? failedIo(*s, st) : st;
+  return finish(r, fmt::scanRead(msg, fmt, ap));
 }
 
 // One deadline for the command and its reply; the recovery a failure before
-// asked for runs first.
+// asked for runs first. A reply that fails, be it its read or its scan, marks the
+// session for recovery (the command went out, so s is an instrument session).
 ViStatus vqueryfOn(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list* ap) {
   const SessionPtr s = table().find(vi);
   if (const ViStatus st = dropLeftovers(s); st < VI_SUCCESS) return st;
   const Deadline d(s ? s->io.timeoutMs : 0);
   ViStatus st = vprintfOn(vi, s, writeFmt, ap, &d);
-  if (st >= VI_SUCCESS) st = vscanfOn(vi, s, readFmt, ap, &d);
+  if (st >= VI_SUCCESS) st = failedIo(*s, vscanfOn(vi, s, readFmt, ap, &d));
   return st;
 }
 
@@ -479,11 +478,15 @@ ViStatus viClear(ViSession vi) {
   if (!s) return noSession();
   if (s->isRm) return VI_ERROR_NSUP_OPER;
   if (s->mode == Mode::recording) return finish(r, VI_SUCCESS);
-  // The clear is the recovery itself: whatever it returns, the next command goes
-  // ahead without another one.
-  s->leftovers = false;
-  if (s->mode == Mode::system)
+  if (s->mode == Mode::system) {
+    // The library's clear is the recovery itself: whatever it returns, the next
+    // command goes ahead without another one.
+    s->leftovers = false;
     return s->api->clear ? s->api->clear(s->sysHandle) : VI_ERROR_NSUP_OPER;
+  }
+  // A backend's clear empties what has come so far (on a socket or a serial line
+  // no more): what a failure before still sends is dropped before the next
+  // command all the same.
   return finish(r, s->backend->clear(s->io));
 }
 
@@ -498,14 +501,23 @@ ViStatus viReadSTB(ViSession vi, ViUInt16* status) {
     *status = rec::detail::takeStb();
     return finish(r, VI_SUCCESS);
   }
-  // On a line without a serial poll the status byte is a query ("*STB?"): like
-  // any command it must not meet a reply left behind, and when it fails its own
-  // reply may still come.
-  if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
-  if (s->mode == Mode::system)
-    return s->api->readSTB ? failedIo(*s, s->api->readSTB(s->sysHandle, status)) : VI_ERROR_NSUP_OPER;
+  // On a line without a serial poll (a socket, a serial line) the status byte is
+  // a query ("*STB?"): like any command it must not meet a reply left behind, and
+  // when it fails its own reply may still come. A serial poll reads no message:
+  // it needs no recovery before it and leaves none behind, so that a poll that
+  // fails once while waiting for an instrument does not clear it.
+  const bool byQuery = s->rsrc.kind == RsrcKind::tcpipSocket || s->rsrc.kind == RsrcKind::asrl;
+  if (byQuery) {
+    if (const ViStatus st = dropLeftovers(*s); st < VI_SUCCESS) return finish(r, st);
+  }
   ViUInt16 stb = 0;
-  const ViStatus st = failedIo(*s, s->backend->readStb(stb, s->io));
+  ViStatus st = VI_ERROR_NSUP_OPER;
+  if (s->mode == Mode::system) {
+    if (s->api->readSTB) st = s->api->readSTB(s->sysHandle, &stb);
+  } else {
+    st = s->backend->readStb(stb, s->io);
+  }
+  if (byQuery) failedIo(*s, st);
   if (st >= VI_SUCCESS) *status = stb;
   return finish(r, st);
 }

@@ -222,13 +222,16 @@ ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[256]);
 // reply together), however the reply arrives. A message that has not ended by
 // then is VI_ERROR_TMO; one longer than 1 MiB is read to its end and refused
 // with VI_ERROR_IO; nothing is stored for either. After any write, read,
-// status-byte read or query that failed, what the instrument still sends of it
-// (the rest of a reply, a reply that comes late, the reply to a command it
-// accepted after the write gave up) is dropped before the session's next command
-// (write, query or status byte), so it never answers a later query; a read of its
+// status-byte query ("*STB?" on a socket or a serial line; a serial poll reads
+// no message and is left out) or query that failed, what the instrument still
+// sends of it (the rest of a reply, a reply that comes late, the reply to a
+// command it accepted after the write gave up) is dropped before the session's
+// next command (write, query or status-byte query), so it never answers a later
+// query; a read of its
 // own drops nothing first and may still take a slow reply. Through a system VISA
 // library that is its viClear. The recovery is tried once: when it fails, that one
-// call fails and sends nothing, and the next goes ahead. viClear resets it.
+// call fails and sends nothing, and the next goes ahead. A system library's
+// viClear is that recovery; this layer's viClear leaves it due.
 // On VXI-11 the recovery is a device clear, or, for an instrument that does not
 // support it, reads that empty its output; viClear on such an instrument empties
 // the output too and returns VI_ERROR_NSUP_OPER (the clear itself was not done).
