@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "sim/bench_text.h"
@@ -243,8 +244,8 @@ std::string ServerProcess::ptyPath(std::string_view rsrc) const {
 }
 
 std::vector<std::string> ServerProcess::log() const {
+  if (logPath_.empty()) throw std::logic_error("tqsimd's command log not kept: start the server withLog");
   std::vector<std::string> lines;
-  if (logPath_.empty()) return lines;
   std::ifstream in(logPath_);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
