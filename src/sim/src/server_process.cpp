@@ -61,9 +61,10 @@ std::string tqsimdPath() {
 ServerProcess::ServerProcess(std::string_view benchText, bool withLog, int readyTimeoutMs) {
   // The server's folder goes where the caller keeps its temporary files.
   const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tqsimd-XXXXXX";
+  const std::string root = tmp && *tmp ? tmp : "/tmp";
+  std::string tmpl = root + "/tqsimd-XXXXXX";
   if (!::mkdtemp(tmpl.data())) {
-    error_ = "cannot make a temporary folder in " + tmpl.substr(0, tmpl.size() - 14);
+    error_ = "cannot make a temporary folder in " + root;
     return;
   }
   dir_ = tmpl;
