@@ -15,6 +15,7 @@
 
 #include "quanrel/datafiles.h"
 #include "stdio_reference.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -84,9 +85,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) return 1;
-  g_dir = tmpl;
+  g_dir = testtmp::make("tqbench.");
+  if (g_dir.empty()) return 1;
   fill();
 
   // Same bytes, same values.

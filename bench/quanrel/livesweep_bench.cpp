@@ -48,6 +48,7 @@
 #include "quanrel/settings.h"
 #include "quanrelsrc/ids.h"
 #include "sim/inprocess.h"
+#include "temp_dir.h"
 #include "ui/testing.h"
 #include "ui/ui.h"
 
@@ -99,14 +100,6 @@ double cpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// A new folder named prefix-XXXXXX under TMPDIR (/tmp when it is unset); "" when
-// it cannot be made.
-std::string makeTempDir(const char* prefix) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
-  return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
-}
-
 std::string programDir() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -116,7 +109,7 @@ std::string programDir() {
 // A working directory with the demo configuration as the program's own file;
 // with points > 0 its sweep is changed to that many points at zero dwell.
 std::string makeWorkDir(int points) {
-  const std::string dir = makeTempDir("quanrel-livesweep");
+  const std::string dir = testtmp::make("quanrel-livesweep-");
   if (dir.empty()) return {};
   const std::string demo = programDir() + "/quanrel-demo.cfg";
   SetCfgDefaults();
@@ -345,7 +338,7 @@ int main(int argc, char** argv) {
   setenv("TQVISA_SIM", "demo", 1);
   std::string runtimeDir;
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    runtimeDir = makeTempDir("quanrel-livesweep-rt");
+    runtimeDir = testtmp::make("quanrel-livesweep-rt-");
     if (!runtimeDir.empty()) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
   }
   std::printf("Live sweep on Xvfb %s (xcb), in-process simulator, zero dwell, %d points\n",

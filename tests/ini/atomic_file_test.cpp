@@ -261,8 +261,11 @@ TEST(IniFile, AFileBeyondTheReadersBoundIsNotRead) {
   const std::string p = d.path("c.cfg");
   // A section, then comment lines up to the bound: read; one byte more: not.
   std::string text = "[Position]\r\nx = 1\r\n";
-  while (text.size() + 80 < tq::ini::kMaxFile) text += ";" + std::string(77, '-') + "\r\n";
-  text += ";" + std::string(tq::ini::kMaxFile - text.size() - 1, '-');
+  // Built by appending: GCC's -O3 takes ";" + std::string(...) here for an
+  // overlapping copy.
+  while (text.size() + 80 < tq::ini::kMaxFile) text.append(";").append(77, '-').append("\r\n");
+  text += ';';
+  text.append(tq::ini::kMaxFile - text.size(), '-');
   ASSERT_EQ(text.size(), tq::ini::kMaxFile);
   testutil::spit(p, text);
   tq::ini::Ini ini;

@@ -1,20 +1,19 @@
-// A scratch directory for one test, removed with everything in it afterwards.
+// A scratch directory for one test (tests/common/temp_dir.h: under $TMPDIR, or /tmp
+// when it is unset or empty), removed with everything in it afterwards.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace testutil {
 
 class TmpDir {
  public:
-  TmpDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqtest.XXXXXX").string();
-    if (char* p = ::mkdtemp(tmpl.data())) path_ = p;
-  }
+  TmpDir() : path_(testtmp::make("tqtest.")) {}
   ~TmpDir() {
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/bench.h"
@@ -111,6 +112,12 @@ TEST(CommandLog, BenchChoiceReachesLaterInstruments) {
   ASSERT_NE(gen, nullptr);
   gen->receive("*RST\n");
   EXPECT_EQ(gen->commandLog(), std::vector<std::string>{"*RST\n"});
+  bench.reset();
+  sim::loadBench(sim::demoBenchText(), bench, faults);
+  gen = bench.find(sim::canonicalAddress(kGen));
+  ASSERT_NE(gen, nullptr);
+  gen->receive("*IDN?\n");
+  EXPECT_EQ(gen->commandLog(), std::vector<std::string>{"*IDN?\n"});
   bench.keepLogs(false);
   EXPECT_EQ(gen->logSize(), 0u);
   gen->receive("*CLS\n");
@@ -131,6 +138,30 @@ TEST(CommandLog, AskedLogDropsNothingOnALongRun) {
   EXPECT_EQ(log[100000], step(100000));
   EXPECT_EQ(log[200000], step(200000));
   EXPECT_EQ(log.back(), step(kMessages - 1));
+}
+
+// An instrument that takes every command and shows how much room its log holds.
+class Probe : public sim::Instrument {
+ public:
+  std::size_t logRoom() const { return log_.capacity(); }
+
+ protected:
+  void command(std::string_view) override {}
+};
+
+// A log cleared, or no longer kept, gives its memory back, so that a long run
+// that clears it as it goes stays small.
+TEST(CommandLog, AClearedOrDroppedLogGivesBackItsMemory) {
+  Probe p;
+  p.keepLog(true);
+  for (int i = 0; i < 1000; ++i) p.receive(step(i));
+  EXPECT_GE(p.logRoom(), 1000u);
+  p.clearLog();
+  EXPECT_EQ(p.logSize(), 0u);
+  EXPECT_EQ(p.logRoom(), 0u);
+  for (int i = 0; i < 1000; ++i) p.receive(step(i));
+  p.keepLog(false);
+  EXPECT_EQ(p.logRoom(), 0u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,15 @@ TEST(SimServerResources, EndlessReplyOnASocketKeepsTheLogShort) {
   ASSERT_TRUE(gone);
   EXPECT_TRUE(counted);
   EXPECT_LT(bytes, 8192u);  // every reply byte logged would be more than 4 MB
+}
+
+// A server started without its command log says so when the log is read, rather
+// than showing an empty one as if nothing had been sent.
+TEST(SimServerResources, ALogNotKeptIsRefusedWhenRead) {
+  sim::ServerProcess srv(kBench, false);
+  ASSERT_TRUE(srv.ok()) << srv.error();
+  EXPECT_THROW(srv.log(), std::logic_error);
+  EXPECT_THROW(srv.received("TCPIP::127.0.0.1::INSTR"), std::logic_error);
 }
 
 }  // namespace

@@ -101,11 +101,6 @@ std::vector<std::string> ModelBase::unknownCommands() const {
   return unknown_;
 }
 
-void ModelBase::logCall(std::string text) {
-  std::lock_guard<std::mutex> lock(mu_);
-  logLocked(text);
-}
-
 std::string ModelBase::identity() const {
   std::string serial = address_.substr(0, 40);
   return "TQSIM," + typeName(type_) + "," + serial + ",1.00";

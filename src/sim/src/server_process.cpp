@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "sim/bench_text.h"
@@ -60,9 +61,10 @@ std::string tqsimdPath() {
 ServerProcess::ServerProcess(std::string_view benchText, bool withLog, int readyTimeoutMs) {
   // The server's folder goes where the caller keeps its temporary files.
   const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tqsimd-XXXXXX";
+  const std::string root = tmp && *tmp ? tmp : "/tmp";
+  std::string tmpl = root + "/tqsimd-XXXXXX";
   if (!::mkdtemp(tmpl.data())) {
-    error_ = "cannot make a temporary folder in " + tmpl.substr(0, tmpl.size() - 14);
+    error_ = "cannot make a temporary folder in " + root;
     return;
   }
   dir_ = tmpl;
@@ -243,8 +245,8 @@ std::string ServerProcess::ptyPath(std::string_view rsrc) const {
 }
 
 std::vector<std::string> ServerProcess::log() const {
+  if (logPath_.empty()) throw std::logic_error("tqsimd's command log not kept: start the server withLog");
   std::vector<std::string> lines;
-  if (logPath_.empty()) return lines;
   std::ifstream in(logPath_);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;

@@ -44,8 +44,6 @@ class ModelBase : public Instrument {
   // *RST: back to power-on settings.
   virtual void onReset() {}
   virtual std::string identity() const;
-  // Records a call of the C++ API (USB models) in the command log.
-  void logCall(std::string text);
   // Status byte bits (the base adds 0x10 while a reply waits); thread-safe.
   void setStatusBits(std::uint8_t bits);
   void clearStatus();

@@ -47,8 +47,10 @@ class ServerProcess {
   bool control(std::string_view line, std::string* reply = nullptr, int timeoutMs = 5000);
 
   // tqsimd's command log so far, one entry per line ("<key> W <bytes>", ...).
+  // Throws std::logic_error when the server was started without it (withLog
+  // false), so that a reader never takes an empty log for "nothing was sent".
   std::vector<std::string> log() const;
-  // Only the messages one instrument received (bytes unescaped).
+  // Only the messages one instrument received (bytes unescaped; throws as log()).
   std::vector<std::string> received(std::string_view rsrc) const;
 
   // Stops the server now (SIGTERM, bounded wait, then SIGKILL). Called by the destructor.
