@@ -134,8 +134,10 @@ struct XServer {
       ::dup2(o, 1);
       ::dup2(o, 2);
       const std::string fd = std::to_string(fds[1]);
+      // -noreset: the server does not reset when its last client leaves (each
+      // xdotool call is one), as a reset closes a client that is connecting then.
       ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
+              "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);

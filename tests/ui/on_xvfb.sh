@@ -6,7 +6,9 @@
 set -u
 start_server() {
   dir=$(mktemp -d) || exit 1
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
+  # -noreset: no reset when the probe below leaves, which would close the
+  # command's connection if it came then.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>/dev/null &
   xvfb=$!
   display=""
   for _ in $(seq 1 100); do
