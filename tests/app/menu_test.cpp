@@ -537,7 +537,10 @@ TEST_F(AppTest, HelpSaysSoWhenTheOpenerFails) {
     bool held;        // it waits for the test's word first
     bool popup;
   } cases[] = {{"exit 3", false, true},  {"exit 0", false, false}, {"exit 3", true, true},
-               {"exit 0", true, false},  {"kill -KILL $$", false, true}};
+               {"exit 0", true, false},  {"kill -KILL $$", false, true},
+               // The opener's status for a document that does not exist: no
+               // viewer is missing, and a missing help document is not reported.
+               {"exit 2", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.end) + (c.held ? " held" : ""));
     clearPopups();
