@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cstdlib>
@@ -161,6 +162,56 @@ TEST_F(AppTest, MenuShortcutsActWithTheFocusInARunPanelField) {
     GetCtrlVal(hRun, c.field, &shown);
     EXPECT_EQ(shown, c.value);
   }
+}
+
+namespace {
+// Gives a field the focus in its shown, active window; its text editor, or
+// nullptr when it does not take the focus.
+QLineEdit* focusEdit(int panel, int control) {
+  QWidget* w = tqui::test::CtrlWidget(panel, control);
+  if (w == nullptr) return nullptr;
+  w->window()->activateWindow();
+  QApplication::setActiveWindow(w->window());
+  w->setFocus(Qt::TabFocusReason);
+  ProcessSystemEvents();
+  if (QApplication::focusWidget() != w) return nullptr;
+  auto* e = qobject_cast<QLineEdit*>(w);
+  return e != nullptr ? e : w->findChild<QLineEdit*>();
+}
+}  // namespace
+
+// Keys that no menu item of the field's window binds stay the field's. The
+// sweep-parameter panel is a window without a menu bar: Ctrl+A selects all
+// there and Ctrl+C copies; in a run-panel field Home and End move, Ctrl+V
+// pastes and Ctrl+Z takes the paste back.
+TEST_F(AppTest, FieldsKeepTheKeysThatNoMenuItemOfTheirWindowBinds) {
+  writeCfg();
+  start();
+  ASSERT_TRUE(menu(M_SET_SWP));
+  QLineEdit* par = focusEdit(hPar, P_G1_LMIN);
+  ASSERT_NE(par, nullptr);
+  const QString level = par->text();
+  ASSERT_FALSE(level.isEmpty());
+  par->deselect();
+  ASSERT_TRUE(tqui::test::PressKey(hPar, Qt::Key_A, true));
+  EXPECT_EQ(par->selectedText(), level);
+  ASSERT_TRUE(tqui::test::PressKey(hPar, Qt::Key_C, true));
+  EXPECT_THAT(popups(), IsEmpty());
+
+  QLineEdit* run = focusEdit(hRun, R_FMIN);
+  ASSERT_NE(run, nullptr);
+  const QString before = run->text();
+  ASSERT_NE(before, level);
+  ASSERT_TRUE(tqui::test::PressKey(hRun, Qt::Key_Home, false));
+  EXPECT_EQ(run->cursorPosition(), 0);
+  ASSERT_TRUE(tqui::test::PressKey(hRun, Qt::Key_End, false));
+  EXPECT_EQ(run->cursorPosition(), before.size());
+  run->selectAll();
+  ASSERT_TRUE(tqui::test::PressKey(hRun, Qt::Key_V, true));
+  EXPECT_EQ(run->text(), level);
+  ASSERT_TRUE(tqui::test::PressKey(hRun, Qt::Key_Z, true));
+  EXPECT_EQ(run->text(), before);
+  EXPECT_THAT(popups(), IsEmpty());
 }
 
 TEST_F(AppTest, DefaultSizeKeepsThePlace) {
@@ -486,7 +537,10 @@ TEST_F(AppTest, HelpSaysSoWhenTheOpenerFails) {
     bool held;        // it waits for the test's word first
     bool popup;
   } cases[] = {{"exit 3", false, true},  {"exit 0", false, false}, {"exit 3", true, true},
-               {"exit 0", true, false},  {"kill -KILL $$", false, true}};
+               {"exit 0", true, false},  {"kill -KILL $$", false, true},
+               // The opener's status for a document that does not exist: no
+               // viewer is missing, and a missing help document is not reported.
+               {"exit 2", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.end) + (c.held ? " held" : ""));
     clearPopups();

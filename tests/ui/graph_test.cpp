@@ -425,32 +425,41 @@ TEST_F(GraphTest, RoomForPlotsIsReservedOrRefused) {
 }
 
 TEST_F(GraphTest, ALineOfManyPointsIsDrawnWhole) {
-    // 20,000 points on one level: drawn in pieces, the line has no gap.
+    // 20,000 points on one level: drawn in pieces, the line has no gap. The
+    // points go evenly, or in clusters of 64 at one place each, about 1.6
+    // pixels apart, where only the segment from one cluster to the next
+    // covers the columns between them (also where one piece ends and the
+    // next begins, for pieces of any multiple of 64 points).
     SetCtrlAttribute(p, g, ATTR_PLOT_BGCOLOR, VAL_BLACK);
     SetCtrlAttribute(p, g, ATTR_XGRID_VISIBLE, 0);
     SetCtrlAttribute(p, g, ATTR_YGRID_VISIBLE, 0);
     SetAxisScalingMode(p, g, VAL_BOTTOM_XAXIS, VAL_MANUAL, 0, 100);
     SetAxisScalingMode(p, g, VAL_LEFT_YAXIS, VAL_MANUAL, 0, 100);
-    const int n = 20000;
-    std::vector<double> xs(n), ys(n, 50.0);
-    for (int i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = 100.0 * i / (n - 1);
-    PlotXY(p, g, xs.data(), ys.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1,
-           0x00FF00);
     DisplayPanel(p);
-    ProcessDrawEvents();
-    const QImage img = tqui::test::CtrlWidget(p, g)->grab().toImage();
-    int first = -1, last = -1, columns = 0;
-    for (int x = 0; x < img.width(); ++x) {
-        bool green = false;
-        for (int y = 0; y < img.height() && !green; ++y) green = img.pixel(x, y) == qRgb(0, 255, 0);
-        if (!green) continue;
-        if (first < 0) first = x;
-        last = x;
-        ++columns;
+    const int n = 20000;
+    for (const int cluster : {1, 64}) {
+        SCOPED_TRACE(cluster);
+        DeleteGraphPlot(p, g, -1, VAL_IMMEDIATE_DRAW);
+        const int places = (n + cluster - 1) / cluster;
+        std::vector<double> xs(n), ys(n, 50.0);
+        for (int i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = 100.0 * (i / cluster) / (places - 1);
+        PlotXY(p, g, xs.data(), ys.data(), n, VAL_DOUBLE, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1,
+               0x00FF00);
+        ProcessDrawEvents();
+        const QImage img = tqui::test::CtrlWidget(p, g)->grab().toImage();
+        int first = -1, last = -1, columns = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            bool green = false;
+            for (int y = 0; y < img.height() && !green; ++y) green = img.pixel(x, y) == qRgb(0, 255, 0);
+            if (!green) continue;
+            if (first < 0) first = x;
+            last = x;
+            ++columns;
+        }
+        ASSERT_GE(first, 0);
+        EXPECT_GT(last - first, 400);
+        EXPECT_EQ(columns, last - first + 1);
     }
-    ASSERT_GE(first, 0);
-    EXPECT_GT(last - first, 400);
-    EXPECT_EQ(columns, last - first + 1);
 }
 
 namespace {

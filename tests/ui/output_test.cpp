@@ -291,3 +291,35 @@ TEST_F(UiTest, PrintedTextIsAskedForPieceByPiece) {
               UIE_OUT_OF_MEMORY);
     tqui::test::SetPrintFile("");
 }
+
+// A line as wide as the page is printed whole, one character more goes on
+// over a second line; an empty line prints as one, and the text's last
+// newline ends its last line.
+TEST_F(UiTest, ALineThatJustFitsIsPrintedWholeAndAnEmptyLineAsOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tqui::test::SetPrintFile(dir.filePath("fit.pdf").toStdString());
+    tqui::test::RecordPrintedLines(true);
+    ASSERT_EQ(PrintTextBuffer("0123456789\n", ""), 0);
+    ASSERT_EQ(tqui::test::PrintedLines().size(), 1u);
+    const auto probe = tqui::test::PrintedLines()[0];
+    // The font is monospace: the page holds this many characters.
+    const auto fit = static_cast<std::size_t>(probe.pageWidth / (probe.width / 10.0));
+    ASSERT_GT(fit, 20u);
+    // Values of 9 characters and a blank, cut to length.
+    std::string values;
+    while (values.size() < fit + 1) values += "-1234.567 ";
+    const std::string whole = values.substr(0, fit);
+    const std::string over = values.substr(0, fit + 1);
+    ASSERT_NE(whole.back(), ' ');
+    ASSERT_NE(over.back(), ' ');
+    ASSERT_EQ(PrintTextBuffer(("a\n\n" + whole + "\n" + over + "\n").c_str(), ""), 0);
+    tqui::test::SetPrintFile("");
+    std::vector<std::string> got;
+    for (const auto& l : tqui::test::PrintedLines()) {
+        EXPECT_LE(l.width, l.pageWidth) << l.text;
+        got.push_back(l.text);
+    }
+    const std::size_t cut = over.find_last_of(' ');
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "", whole, over.substr(0, cut), "    " + over.substr(cut + 1)}));
+}

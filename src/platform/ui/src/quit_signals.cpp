@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,16 +21,18 @@
 namespace tqui {
 namespace {
 
-char g_socketPath[4096] = {};                // "" = no socket to remove
-volatile std::sig_atomic_t g_quitFd = -1;    // write end of the pipe; -1 = die at once
-volatile std::sig_atomic_t g_quitAsked = 0;  // a first signal has asked to quit
+char g_socketPath[4096] = {};              // "" = no socket to remove
+volatile std::sig_atomic_t g_quitFd = -1;  // write end of the pipe; -1 = die at once
+// Set by the first signal, which asks to quit. Signals sent together may be
+// handled at the same time by different threads: exactly one of them finds
+// the flag clear.
+std::atomic_flag g_quitAsked = ATOMIC_FLAG_INIT;
 int g_readFd = -1;
 void (*g_quit)() = nullptr;
 
 void onSignal(int sig) {
     const int savedErrno = errno;
-    if (g_quitFd >= 0 && g_quitAsked == 0) {
-        g_quitAsked = 1;
+    if (g_quitFd >= 0 && !g_quitAsked.test_and_set()) {
         const char c = 'q';
         [[maybe_unused]] const ssize_t n = ::write(g_quitFd, &c, 1);
         errno = savedErrno;

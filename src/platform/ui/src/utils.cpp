@@ -84,8 +84,13 @@ std::vector<Opener>& openers() {
 }
 QPointer<QTimer> g_openerTimer;
 
+// The opener's exit status for a document that does not exist: the document's
+// business, not a viewer that is missing.
+constexpr int kOpenerNoDocument = 2;
+
 // Forgets each watched opener that has ended, and runs onFailure of those
-// that ended with a failure (an exit status other than 0, or a signal).
+// that ended with a failure (an exit status other than 0 and
+// kOpenerNoDocument, or a signal).
 void lookAtOpeners() {
     std::vector<std::function<void()>> failed;
     auto& list = openers();
@@ -97,7 +102,8 @@ void lookAtOpeners() {
             continue;
         }
         // Ended; or, when waitpid fails otherwise, not ours to wait for.
-        const bool ok = got < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const bool ok = got < 0 || (WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
+                                                          WEXITSTATUS(status) == kOpenerNoDocument));
         if (!ok && it->onFailure) failed.push_back(std::move(it->onFailure));
         it = list.erase(it);
     }

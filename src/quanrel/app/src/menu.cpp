@@ -65,16 +65,12 @@ class PrtDatPieces {
     const long long readings = static_cast<long long>(s.nLvl) * s.nTrc;
     const std::size_t from = out.size();
     while (out.size() == from || out.size() < maxChars) {
-      if (k_ < 3) {
-        const char* label[3] = {"Repetition  Count: ", "Level Sweep Count: ", "Measurement Count: "};
-        const int count[3] = {s.nTrc, s.nLvl, s.nSmp};
-        out += label[k_];
-        out += std::to_string(count[k_]);
-        out += '\n';
+      if (k_ == 0) {
+        FmtDatHeader(out, s);  // the data file's three header lines
         ++k_;
         continue;
       }
-      const long long i = k_ - 3;
+      const long long i = k_ - 1;
       if (i >= s.nSmp) return out.size() != from;
       if (j_ < 0) {
         const std::vector<double>& frq = *src_.anFrq;
@@ -100,7 +96,7 @@ class PrtDatPieces {
  private:
   SwpPtr keep_ = r.swp;  // the sweep the text describes stays while it is made
   DatSource src_ = StoreSource();
-  long long k_ = 0;      // the line being made
+  long long k_ = 0;      // 0: the header; then 1 + the point whose line is being made
   long long j_ = -1;     // in a point's line, the next reading (-1: its frequency)
 };
 

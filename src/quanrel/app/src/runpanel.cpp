@@ -29,7 +29,8 @@ void nameYAxis(int axis, const char* name) {
 }
 
 // The normalization reference that Normalize drew: its plot (0: none) and
-// the level it marks.
+// the level it marks. Read only while normalized; Normalize, the only way
+// into that, sets both.
 int hRefLine = 0;
 double refLevel = 0.0;
 
@@ -328,7 +329,6 @@ void UpdGrfPnl() {
   SetAxisScalingMode(hRun, R_GRF, VAL_LEFT_YAXIS, yMode, ds.Y2Min, ds.Y2Max);
   ProcessDrawEvents();
 
-  if (NrmFlg == 0) hRefLine = 0;  // no normalized display (Start, start-up): no line to keep
   if (NrmFlg != 0) {
     nameYAxis(VAL_RIGHT_YAXIS, kRelLevel);
     SetCtrlAttribute(hRun, R_GRF, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);

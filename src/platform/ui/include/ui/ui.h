@@ -565,7 +565,8 @@ int LaunchExecutable(const char* commandLine);
 // desktop's opener (xdg-open), without waiting for it: 0 when the opener
 // started, UIE_NO_VIEWER when it is missing or cannot start. The opener ends
 // once it has handed the document to a viewer; when it ends with a failure
-// instead (it found no viewer), onFailure runs then, from the event loop.
+// instead (it found no viewer), onFailure runs then, from the event loop. A
+// document that does not exist (the opener's status 2) is not such a failure.
 int OpenDocumentInDefaultViewer(const char* pathOrUrl, std::function<void()> onFailure = {});
 int LaunchDefaultWebBrowser(const char* pathOrUrl, std::function<void()> onFailure = {});
 // Index of pattern in buffer[start, start+numBytes) (-1 numBytes: to the terminator);
